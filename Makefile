@@ -9,7 +9,7 @@ PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libxwiimote-dev \
 	xvfb xauth xdotool x11-apps imagemagick
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run demo bench clean
 
 all: build
 
@@ -38,6 +38,23 @@ $(TEST_BUILD)/CMakeCache.txt: | deps
 test: deps $(TEST_BUILD)/CMakeCache.txt
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Replays the bundled demo session headless and writes its final picture.
+demo: build
+	$(BUILD)/vantrel --headless --script examples/demo.vscript --screenshot $(BUILD)/demo.png
+	@echo "The demo's final picture is in $(BUILD)/demo.png"
+
+# Opens the window when there is a display to open it on; otherwise says why and replays the
+# demo headless instead.
+run: build
+	@if why=$$($(BUILD)/vantrel --check-display 2>/dev/null); then \
+	  echo "$$why"; \
+	  $(BUILD)/vantrel; \
+	else \
+	  echo "$$why"; \
+	  echo "No window, so replaying the demo headless instead."; \
+	  $(MAKE) --no-print-directory demo; \
+	fi
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

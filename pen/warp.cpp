@@ -1,5 +1,7 @@
 // The perspective warp: quad-to-square of the source corners times square-to-quad of the
 // destination corners, kept in single precision and recomputed only after a corner changed.
+// The formulas are evaluated in the order written, left to right, without fused
+// multiply-adds (see CMakeLists.txt).
 #include "warp_internal.h"
 
 static WBPoint src[4];

@@ -1,0 +1,37 @@
+// One frame's view of the controllers, as every input source delivers it.
+#pragma once
+
+#include "pad.h"
+#include "wpad.h"
+
+namespace vantrel {
+
+constexpr int kRemotes = 4;
+
+// The buttons a source can report; the others are read from devices and ignored.
+constexpr u32 kRemoteButtons =
+    WPAD_BUTTON_A | WPAD_BUTTON_B | WPAD_BUTTON_HOME | WPAD_BUTTON_PLUS | WPAD_BUTTON_MINUS;
+
+struct RemoteState {
+    bool connected = false;
+    u32 buttons = 0;  // held, as WPAD_BUTTON_* bits
+    vec3b_t accel{};  // raw bytes; (0, 0, 0) reads as absent to the pen tracker
+    ir_dot_t dots[4]{};  // camera slots; x = y = 0 is an empty slot
+};
+
+struct Sample {
+    RemoteState remotes[kRemotes];
+    u16 padButtons = 0;  // held, as PAD_BUTTON_* bits, port 0
+};
+
+// The accelerometer of a connected Remote lying still, face up.
+constexpr vec3b_t kAccelAtRest = {128, 128, 154};
+
+bool operator==(const RemoteState& a, const RemoteState& b);
+inline bool operator==(const Sample& a, const Sample& b) {
+    for (int i = 0; i < kRemotes; i++)
+        if (!(a.remotes[i] == b.remotes[i])) return false;
+    return a.padButtons == b.padButtons;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,188 @@
+#include "input/sim.h"
+
+#include <SDL_keycode.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "video/png.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kCameraChannel = 1;
+constexpr int kHandChannel = 0;
+
+// Splits "1,-2,3" into whole numbers; false unless it is exactly `count` of them.
+bool parseIntegers(const std::string& text, size_t count, std::vector<int>* out) {
+    out->clear();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (true) {
+        int value = 0;
+        const auto [next, ec] = std::from_chars(p, end, value);
+        if (ec != std::errc{} || next == p) return false;
+        out->push_back(value);
+        p = next;
+        if (p == end) break;
+        if (*p != ',') return false;
+        p++;
+    }
+    return out->size() == count;
+}
+
+bool insideCamera(double x, double y) {
+    return x >= 0 && x <= kCameraWidth - 1 && y >= 0 && y <= kCameraHeight - 1;
+}
+
+std::string cameraRange() {
+    return "0.." + std::to_string(kCameraWidth - 1) + " across and 0.." +
+           std::to_string(kCameraHeight - 1) + " down";
+}
+
+}  // namespace
+
+PerspectiveView::PerspectiveView(const std::array<CameraPoint, 4>& corners) {
+    // Going round the square: (0,0) top-left, (1,0) top-right, (1,1) bottom-right, (0,1)
+    // bottom-left.
+    const CameraPoint p0 = corners[0], p1 = corners[1], p2 = corners[3], p3 = corners[2];
+    const double sx = p0.x - p1.x + p2.x - p3.x;
+    const double sy = p0.y - p1.y + p2.y - p3.y;
+    const double dx1 = p1.x - p2.x, dx2 = p3.x - p2.x;
+    const double dy1 = p1.y - p2.y, dy2 = p3.y - p2.y;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    g_ = (sx * dy2 - dx2 * sy) / den;
+    h_ = (dx1 * sy - sx * dy1) / den;
+    a_ = p1.x - p0.x + g_ * p1.x;
+    b_ = p3.x - p0.x + h_ * p3.x;
+    c_ = p0.x;
+    d_ = p1.y - p0.y + g_ * p1.y;
+    e_ = p3.y - p0.y + h_ * p3.y;
+    f_ = p0.y;
+}
+
+CameraPoint PerspectiveView::map(double u, double v) const {
+    const double w = g_ * u + h_ * v + 1;
+    return {(a_ * u + b_ * v + c_) / w, (d_ * u + e_ * v + f_) / w};
+}
+
+bool parseSimView(const std::string& text, std::array<CameraPoint, 4>* view, std::string* error) {
+    std::vector<int> n;
+    if (!parseIntegers(text, 8, &n)) {
+        *error = "'" + text + "' is not eight whole numbers X0,Y0,X1,Y1,X2,Y2,X3,Y3";
+        return false;
+    }
+    std::array<CameraPoint, 4> corners;
+    for (int i = 0; i < 4; i++) {
+        corners[i] = {static_cast<double>(n[2 * i]), static_cast<double>(n[2 * i + 1])};
+        if (!insideCamera(corners[i].x, corners[i].y)) {
+            *error = "corner " + std::to_string(n[2 * i]) + "," + std::to_string(n[2 * i + 1]) +
+                     " lies outside the camera's picture (" + cameraRange() + ")";
+            return false;
+        }
+    }
+    // Going round, every turn must be the same way, or the map folds or tears the canvas.
+    const CameraPoint round[4] = {corners[0], corners[1], corners[3], corners[2]};
+    int sign = 0;
+    for (int i = 0; i < 4; i++) {
+        const CameraPoint a = round[i], b = round[(i + 1) % 4], c = round[(i + 2) % 4];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign)) {
+            *error = "the corners " + text +
+                     " (top-left, top-right, bottom-left, bottom-right) do not make a convex "
+                     "four-sided shape";
+            return false;
+        }
+        sign = s;
+    }
+    *view = corners;
+    return true;
+}
+
+bool parseSimLight(const std::string& text, CameraDot* light, std::string* error) {
+    std::vector<int> n;
+    if (!parseIntegers(text, 2, &n)) {
+        *error = "'" + text + "' is not a camera position X,Y (or 'none')";
+        return false;
+    }
+    if (!insideCamera(n[0], n[1]) || (n[0] == 0 && n[1] == 0)) {
+        *error = "light " + text + " lies outside the camera's picture (" + cameraRange() +
+                 ", and not 0,0)";
+        return false;
+    }
+    *light = {n[0], n[1]};
+    return true;
+}
+
+u32 remoteButtonForKey(s32 sdlKeycode) {
+    switch (sdlKeycode) {
+        case SDLK_a:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return WPAD_BUTTON_A;
+        case SDLK_b:
+        case SDLK_BACKSPACE: return WPAD_BUTTON_B;
+        case SDLK_h:
+        case SDLK_HOME: return WPAD_BUTTON_HOME;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: return WPAD_BUTTON_PLUS;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return WPAD_BUTTON_MINUS;
+        default: return 0;
+    }
+}
+
+void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot> pen,
+                  ir_dot_t slots[4]) {
+    for (int i = 0; i < 4; i++) slots[i] = ir_dot_t{};
+    int used = 0;
+    for (const CameraDot& light : lights) {
+        if (used == 4) return;
+        slots[used].x = static_cast<u32>(light.x);
+        slots[used].y = static_cast<u32>(light.y);
+        used++;
+    }
+    if (pen && used < 4) {
+        slots[used].x = static_cast<u32>(pen->x);
+        slots[used].y = static_cast<u32>(pen->y);
+    }
+}
+
+SimSource::SimSource(const SimSettings& settings, const WindowInput& input)
+    : settings_(settings), view_(settings.view), input_(input) {}
+
+std::optional<CameraDot> SimSource::penDot(CanvasPixel p) const {
+    const CameraPoint c = view_.map((p.x + 0.5) / kCanvasWidth, (p.y + 0.5) / kCanvasHeight);
+    const double x = std::round(c.x), y = std::round(c.y);
+    if (!insideCamera(x, y) || (x == 0 && y == 0)) return std::nullopt;
+    return CameraDot{static_cast<int>(x), static_cast<int>(y)};
+}
+
+Sample SimSource::sample(bool live) const {
+    Sample s;
+    RemoteState& hand = s.remotes[kHandChannel];
+    RemoteState& camera = s.remotes[kCameraChannel];
+    hand.connected = live ? input_.remoteOn[kHandChannel] : true;
+    camera.connected = live ? input_.remoteOn[kCameraChannel] : true;
+    if (hand.connected) {
+        hand.accel = kAccelAtRest;
+        if (live)
+            for (s32 key : input_.keysHeld) hand.buttons |= remoteButtonForKey(key);
+    }
+    if (camera.connected) {
+        camera.accel = kAccelAtRest;
+        std::optional<CameraDot> pen;
+        if (live && input_.leftButton && input_.mouse) pen = penDot(*input_.mouse);
+        fillDotSlots(settings_.lights, pen, camera.dots);
+    }
+    return s;
+}
+
+// At start-up both Remotes are on and the pen is dark, so the tracker learns the lights alone.
+Sample SimSource::startup() { return sample(false); }
+
+std::optional<Sample> SimSource::next() { return sample(true); }
+
+}  // namespace vantrel

@@ -1,0 +1,92 @@
+// Simulated Remotes: the whiteboard on a desktop, with a mouse for the pen.
+//
+// Serves:      trying every screen without a Wii Remote or an IR pen, in the window.
+// Gives:       two connected Remotes. Channel 1 is the camera, fixed in front of the screen:
+//              it sees the canvas through a perspective view and a few fixed lights, and the
+//              pen's dot while the left mouse button is held over the canvas. Channel 0 is the
+//              Remote in the hand: its camera sees nothing, its buttons are keys.
+// Limits:      one pen; at most three lights (the camera reports four dots); no accelerometer
+//              motion (both Remotes lie still); F1 and F2 switch the Remotes off and on.
+// Depends on:  the window's input state (video/window.h); SDL's key codes, nothing else of SDL.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/source.h"
+#include "video/window.h"
+
+namespace vantrel {
+
+struct CameraPoint {
+    double x;
+    double y;
+};
+
+// A camera dot position in whole camera pixels (0..1023 across, 0..767 down).
+struct CameraDot {
+    int x;
+    int y;
+};
+
+constexpr int kCameraWidth = 1024;
+constexpr int kCameraHeight = 768;
+
+// Where the camera sees the canvas: the projective map of the unit square onto the quad of
+// the canvas's corners as the camera sees them, given top-left, top-right, bottom-left,
+// bottom-right.
+class PerspectiveView {
+public:
+    explicit PerspectiveView(const std::array<CameraPoint, 4>& corners);
+    // (u, v) in the unit square, u across and v down.
+    CameraPoint map(double u, double v) const;
+
+private:
+    double a_, b_, c_, d_, e_, f_, g_, h_;
+};
+
+struct SimSettings {
+    std::array<CameraPoint, 4> view{{{300, 200}, {700, 210}, {290, 560}, {720, 580}}};
+    std::vector<CameraDot> lights{{900, 100}};
+};
+
+constexpr int kMaxSimLights = 3;  // the pen takes the fourth dot slot
+
+// The command line's forms. Each returns false with the reason in *error.
+// View: "X0,Y0,X1,Y1,X2,Y2,X3,Y3", corners top-left, top-right, bottom-left, bottom-right, a
+// convex quad inside the camera's picture.
+bool parseSimView(const std::string& text, std::array<CameraPoint, 4>* view, std::string* error);
+// Light: "X,Y" inside the camera's picture, not 0,0 (which reads as an empty slot).
+bool parseSimLight(const std::string& text, CameraDot* light, std::string* error);
+
+// The Remote #1 button a key stands for (WPAD_BUTTON_* bits), 0 for any other key.
+u32 remoteButtonForKey(s32 sdlKeycode);
+
+// The camera's four dot slots: the lights in their order, then the pen when it is seen.
+void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot> pen,
+                  ir_dot_t slots[4]);
+
+class SimSource : public InputSource {
+public:
+    // `input` is the window's, read at every sample; it must outlive the source.
+    SimSource(const SimSettings& settings, const WindowInput& input);
+
+    Sample startup() override;
+    std::optional<Sample> next() override;
+
+    // Where the camera sees the pen held on canvas pixel p (its centre), or nothing when that
+    // falls outside the camera's picture.
+    std::optional<CameraDot> penDot(CanvasPixel p) const;
+
+private:
+    // `live` reads the window; otherwise the start-up state: both on, nothing pressed, pen dark.
+    Sample sample(bool live) const;
+
+    SimSettings settings_;
+    PerspectiveView view_;
+    const WindowInput& input_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,54 @@
+// Real Wii Remotes: the whiteboard as it is meant to be used, on Linux.
+//
+// Serves:      --input wiimote, and --input auto when a Remote is there; with the window or
+//              headless (to record a session with --record).
+// Gives:       up to four Remotes on channels 0..3: the first found takes channel 0, the next
+//              channel 1, and one that comes later the lowest free channel; its player LED
+//              shows the channel. Per channel, each frame: buttons A, B, HOME, + and −; the
+//              accelerometer as the console's three raw bytes; the camera's four slots in
+//              camera pixels (1024 × 768), roll-corrected and steadied. A Remote that goes away
+//              reads as not connected from then on and works again when it comes back.
+// Limits:      no GameCube pad (Sample::padButtons stays 0: the window supplies Start); no
+//              extensions; a Remote held near vertical keeps the roll it had; a turn of less
+//              than about 4 degrees is not followed (so that a Remote at rest gives still dots).
+// Depends on:  a WiimoteBackend (input/wiimote_backend.h); the real one, over libxwiimote and
+//              the kernel's hid-wiimote driver, comes from makeXwiimoteBackend().
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+
+#include "input/source.h"
+#include "input/wiimote_backend.h"
+
+namespace vantrel {
+
+class WiimoteSource : public InputSource {
+   public:
+    // `messages` hears of Remotes connecting and going away and of devices that cannot be
+    // opened; it must outlive the source.
+    WiimoteSource(std::unique_ptr<WiimoteBackend> backend, std::ostream& messages);
+    ~WiimoteSource() override;
+
+    // A first look for Remotes, without waiting: how many are connected now. For choosing
+    // between real and simulated Remotes before the program starts.
+    int probe();
+
+    Sample startup() override;
+    // Never empty: real Remotes do not run out.
+    std::optional<Sample> next() override;
+
+   private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The backend over libxwiimote (input/xwiimote_backend.cpp).
+std::unique_ptr<WiimoteBackend> makeXwiimoteBackend();
+
+// --list-remotes: one line per Remote present, "PATH  NAME", or one line saying that none is.
+// Returns the exit status (0).
+int listRemotes(WiimoteBackend& backend, std::ostream& out);
+
+}  // namespace vantrel

@@ -1,0 +1,124 @@
+// The seam between real Wii Remotes and the rest of the program: what WiimoteSource needs of
+// the system's Remote support, in our own small terms, so that it can be driven by recorded
+// or made-up events in tests.
+//
+// Serves:      the real-Remote input (input/wiimote.h) on Linux; the one implementation over
+//              libxwiimote and the kernel's hid-wiimote driver is input/xwiimote_backend.cpp.
+// Limits:      core buttons, accelerometer and IR camera only: no extensions, no rumble, no
+//              speaker, no battery level. Pairing is the system's (bluetoothctl), not ours.
+// Depends on:  nothing beyond the standard library (this header).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// A Remote the system knows of. `path` identifies it (the driver's device folder in sysfs)
+// and is what messages and --list-remotes show.
+struct RemoteInfo {
+    std::string path;
+    std::string name;  // "Wii Remote", "Wii Remote Plus", ...
+};
+
+// The keys we tell apart; the cross, 1, 2 and extension keys are all kOther.
+enum class RemoteKey { kA, kB, kHome, kPlus, kMinus, kOther };
+enum class KeyState { kReleased, kPressed, kAutoRepeat };
+
+// One camera slot as the driver reports it: positions 0..1023 across and 0..767 down, in
+// the driver's own orientation (see wiimote.cpp for how that becomes ours).
+struct IrSlot {
+    bool valid = false;
+    int x = 0;
+    int y = 0;
+};
+
+struct RemoteEvent {
+    enum class Kind {
+        kKey,
+        kAccel,
+        kIr,
+        // The device went away (switched off, out of range, unplugged, or a read failed).
+        // Nothing follows it.
+        kGone,
+    };
+    Kind kind = Kind::kKey;
+    RemoteKey key = RemoteKey::kOther;  // kKey
+    KeyState state = KeyState::kReleased;
+    int accel[3] = {0, 0, 0};  // kAccel: x, y, z as the library reports them, 0 at no force
+    IrSlot ir[4];              // kIr: all four slots
+    std::string detail;        // kGone: why, for messages
+};
+
+inline RemoteEvent keyEvent(RemoteKey key, KeyState state) {
+    RemoteEvent e;
+    e.kind = RemoteEvent::Kind::kKey;
+    e.key = key;
+    e.state = state;
+    return e;
+}
+
+inline RemoteEvent accelEvent(int x, int y, int z) {
+    RemoteEvent e;
+    e.kind = RemoteEvent::Kind::kAccel;
+    e.accel[0] = x;
+    e.accel[1] = y;
+    e.accel[2] = z;
+    return e;
+}
+
+inline RemoteEvent irEvent(const IrSlot (&slots)[4]) {
+    RemoteEvent e;
+    e.kind = RemoteEvent::Kind::kIr;
+    for (int i = 0; i < 4; i++) e.ir[i] = slots[i];
+    return e;
+}
+
+inline RemoteEvent goneEvent(std::string detail) {
+    RemoteEvent e;
+    e.kind = RemoteEvent::Kind::kGone;
+    e.detail = std::move(detail);
+    return e;
+}
+
+// An open Remote. Closing (destroying) it releases the device.
+class RemoteDevice {
+   public:
+    virtual ~RemoteDevice() = default;
+    // Appends the events that arrived since the last call, oldest first, without waiting.
+    virtual void readEvents(std::vector<RemoteEvent>* events) = 0;
+    // Lights player LED `channel` + 1 alone (channel 0..3). Returns an empty string, or why
+    // the LEDs could not be set.
+    virtual std::string showChannel(int channel) = 0;
+};
+
+enum class OpenError {
+    kNone,
+    kPermissionDenied,  // EACCES, EPERM: the udev rule is missing
+    // ENODEV, ENOENT: the device has gone, or does not (yet) offer buttons, accelerometer and
+    // camera; a Remote that has just connected may offer them a moment later.
+    kGone,
+    kOther,
+};
+
+struct OpenResult {
+    std::unique_ptr<RemoteDevice> device;  // set when error is kNone
+    OpenError error = OpenError::kNone;
+    std::string detail;  // the system's words for the error
+};
+
+class WiimoteBackend {
+   public:
+    virtual ~WiimoteBackend() = default;
+    // The Remotes present now, for a listing.
+    virtual std::vector<RemoteInfo> list() = 0;
+    // The first call: the Remotes present now. Later calls: those that appeared since the
+    // call before, in the order they appeared. Never waits.
+    virtual std::vector<RemoteInfo> arrivals() = 0;
+    // Opens buttons, accelerometer and camera, watching for the device going away.
+    virtual OpenResult open(const RemoteInfo& remote) = 0;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,256 @@
+// Wii Remotes through libxwiimote, over the Linux kernel's hid-wiimote driver.
+//
+// Serves:      Linux with BlueZ: Remotes paired and connected by the system (bluetoothctl);
+//              the driver turns each into a device with buttons, accelerometer and camera.
+// Gives:       the WiimoteBackend of input/wiimote_backend.h: a device monitor for the Remotes
+//              present and those connected later, each opened with its core buttons,
+//              accelerometer and IR camera, watched for going away, read without waiting.
+// Limits:      the monitor reports devices appearing, not going away: a Remote's going away is
+//              seen on its own device. Without udev's monitor (no udev here), the Remotes are
+//              looked for again about once a second instead. Reading the input devices and
+//              setting the LEDs needs the permissions that the README's udev rule grants.
+// Depends on:  libxwiimote (Debian: libxwiimote-dev), which uses libudev.
+#include <xwiimote.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "input/wiimote.h"
+#include "input/wiimote_backend.h"
+
+namespace vantrel {
+namespace {
+
+constexpr unsigned kInterfaces = XWII_IFACE_CORE | XWII_IFACE_ACCEL | XWII_IFACE_IR;
+// A Remote sends a few hundred events a second; the bound keeps one read from holding up a
+// frame even if a device floods us.
+constexpr int kMaxEventsPerRead = 4096;
+// Calls of arrivals() between two looks when there is no udev monitor.
+constexpr int kRescanCalls = 60;
+
+std::string errorText(int negativeErrno) {
+    return std::generic_category().message(-negativeErrno);
+}
+
+RemoteKey keyFor(unsigned code) {
+    switch (code) {
+        case XWII_KEY_A:
+            return RemoteKey::kA;
+        case XWII_KEY_B:
+            return RemoteKey::kB;
+        case XWII_KEY_HOME:
+            return RemoteKey::kHome;
+        case XWII_KEY_PLUS:
+            return RemoteKey::kPlus;
+        case XWII_KEY_MINUS:
+            return RemoteKey::kMinus;
+        default:
+            return RemoteKey::kOther;
+    }
+}
+
+KeyState stateFor(unsigned state) {
+    switch (state) {
+        case 0:
+            return KeyState::kReleased;
+        case 2:
+            return KeyState::kAutoRepeat;
+        default:
+            return KeyState::kPressed;
+    }
+}
+
+// The kernel's names for the devices it drives (its "devtype" attribute).
+std::string nameFor(const std::string& path) {
+    xwii_iface* iface = nullptr;
+    if (xwii_iface_new(&iface, path.c_str()) < 0) return "Nintendo device";
+    char* type = nullptr;
+    std::string name = "Wii Remote";
+    if (xwii_iface_get_devtype(iface, &type) == 0 && type != nullptr) {
+        const std::string t = type;
+        if (t == "gen20")
+            name = "Wii Remote Plus";
+        else if (t == "balanceboard")
+            name = "Wii Balance Board";
+        else if (t == "procontroller")
+            name = "Wii U Pro Controller";
+        else if (t != "gen10")
+            name = "Wii Remote (" + t + ")";
+    }
+    std::free(type);
+    xwii_iface_unref(iface);
+    return name;
+}
+
+// Every device path the monitor hands out, until it has none to give now.
+std::vector<std::string> drainMonitor(xwii_monitor* monitor) {
+    std::vector<std::string> paths;
+    while (char* path = xwii_monitor_poll(monitor)) {
+        paths.emplace_back(path);
+        std::free(path);
+    }
+    return paths;
+}
+
+std::vector<std::string> presentPaths() {
+    xwii_monitor* monitor = xwii_monitor_new(false, false);
+    if (monitor == nullptr) return {};
+    std::vector<std::string> paths = drainMonitor(monitor);
+    xwii_monitor_unref(monitor);
+    return paths;
+}
+
+class XwiiDevice final : public RemoteDevice {
+   public:
+    explicit XwiiDevice(xwii_iface* iface) : iface_(iface) {}
+    ~XwiiDevice() override { xwii_iface_unref(iface_); }
+    XwiiDevice(const XwiiDevice&) = delete;
+    XwiiDevice& operator=(const XwiiDevice&) = delete;
+
+    void readEvents(std::vector<RemoteEvent>* events) override {
+        for (int n = 0; n < kMaxEventsPerRead && !gone_; n++) {
+            xwii_event ev{};
+            const int result = xwii_iface_dispatch(iface_, &ev, sizeof ev);
+            if (result == -EAGAIN) return;
+            if (result < 0) {
+                gone(events, errorText(result));
+                return;
+            }
+            switch (ev.type) {
+                case XWII_EVENT_KEY:
+                    events->push_back(keyEvent(keyFor(ev.v.key.code), stateFor(ev.v.key.state)));
+                    break;
+                case XWII_EVENT_ACCEL:
+                    events->push_back(accelEvent(ev.v.abs[0].x, ev.v.abs[0].y, ev.v.abs[0].z));
+                    break;
+                case XWII_EVENT_IR: {
+                    IrSlot slots[4];
+                    for (int i = 0; i < 4; i++)
+                        slots[i] = {xwii_event_ir_is_valid(&ev.v.abs[i]), ev.v.abs[i].x,
+                                    ev.v.abs[i].y};
+                    events->push_back(irEvent(slots));
+                    break;
+                }
+                case XWII_EVENT_WATCH:
+                    // Also sent when the kernel closes our devices: the Remote has gone.
+                    if ((xwii_iface_opened(iface_) & kInterfaces) != kInterfaces)
+                        gone(events, "its device was closed");
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    std::string showChannel(int channel) override {
+        for (int led = 0; led < 4; led++) {
+            const int result = xwii_iface_set_led(iface_, XWII_LED(led + 1), led == channel);
+            if (result < 0) return errorText(result);
+        }
+        return {};
+    }
+
+   private:
+    void gone(std::vector<RemoteEvent>* events, std::string detail) {
+        gone_ = true;
+        events->push_back(goneEvent(std::move(detail)));
+    }
+
+    xwii_iface* iface_;
+    bool gone_ = false;
+};
+
+class XwiimoteBackend final : public WiimoteBackend {
+   public:
+    XwiimoteBackend() = default;
+    ~XwiimoteBackend() override {
+        if (watcher_ != nullptr) xwii_monitor_unref(watcher_);
+    }
+    XwiimoteBackend(const XwiimoteBackend&) = delete;
+    XwiimoteBackend& operator=(const XwiimoteBackend&) = delete;
+
+    std::vector<RemoteInfo> list() override { return describe(presentPaths()); }
+
+    std::vector<RemoteInfo> arrivals() override {
+        if (!started_) {
+            started_ = true;
+            watcher_ = xwii_monitor_new(true, false);
+            // Non-blocking, so that polling it never waits for a Remote to appear.
+            if (watcher_ != nullptr && xwii_monitor_get_fd(watcher_, false) < 0) {
+                xwii_monitor_unref(watcher_);
+                watcher_ = nullptr;
+            }
+        }
+        // The monitor's first batch is the Remotes present now; after it, those plugged in.
+        if (watcher_ != nullptr) return describe(drainMonitor(watcher_));
+        if (callsToRescan_-- > 0) return {};
+        callsToRescan_ = kRescanCalls;
+        std::vector<std::string> fresh;
+        std::set<std::string> now;
+        for (std::string& path : presentPaths()) {
+            if (!lastSeen_.count(path)) fresh.push_back(path);
+            now.insert(std::move(path));
+        }
+        lastSeen_ = std::move(now);
+        return describe(fresh);
+    }
+
+    OpenResult open(const RemoteInfo& remote) override {
+        xwii_iface* iface = nullptr;
+        int result = xwii_iface_new(&iface, remote.path.c_str());
+        if (result < 0) return failure(result);
+        result = xwii_iface_open(iface, kInterfaces);
+        if (result < 0) {
+            xwii_iface_unref(iface);
+            return failure(result);
+        }
+        // Without the watch a Remote going away still shows, as its devices being closed.
+        xwii_iface_watch(iface, true);
+        OpenResult opened;
+        opened.device = std::make_unique<XwiiDevice>(iface);
+        return opened;
+    }
+
+   private:
+    static std::vector<RemoteInfo> describe(const std::vector<std::string>& paths) {
+        std::vector<RemoteInfo> remotes;
+        for (const std::string& path : paths) remotes.push_back({path, nameFor(path)});
+        return remotes;
+    }
+
+    static OpenResult failure(int negativeErrno) {
+        OpenResult r;
+        r.detail = errorText(negativeErrno);
+        switch (-negativeErrno) {
+            case EACCES:
+            case EPERM:
+                r.error = OpenError::kPermissionDenied;
+                break;
+            case ENODEV:
+            case ENOENT:
+            case ENXIO:
+                r.error = OpenError::kGone;
+                break;
+            default:
+                r.error = OpenError::kOther;
+                break;
+        }
+        return r;
+    }
+
+    bool started_ = false;
+    xwii_monitor* watcher_ = nullptr;
+    int callsToRescan_ = 0;
+    std::set<std::string> lastSeen_;
+};
+
+}  // namespace
+
+std::unique_ptr<WiimoteBackend> makeXwiimoteBackend() {
+    return std::make_unique<XwiimoteBackend>();
+}
+
+}  // namespace vantrel

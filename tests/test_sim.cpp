@@ -1,0 +1,328 @@
+// The simulated Remotes: what the camera sees of a click, the lights, the keys, and the
+// window's mapping from pointer to canvas.
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "controllers.h"
+#include "input/sim.h"
+#include "options.h"
+#include "pad.h"
+#include "video/window.h"
+#include "whiteboard.h"
+#include "wpad.h"
+
+namespace vantrel {
+namespace {
+
+const std::array<CameraPoint, 4> kDefaultView{{{300, 200}, {700, 210}, {290, 560}, {720, 580}}};
+
+std::vector<std::pair<u32, u32>> dotsOf(const RemoteState& r) {
+    std::vector<std::pair<u32, u32>> v;
+    for (const ir_dot_t& d : r.dots)
+        if (d.x != 0 || d.y != 0) v.push_back({d.x, d.y});
+    return v;
+}
+
+// Where the two diagonals of a quad cross: the centre of the square lands there under any
+// projective map, so it checks the map without restating it.
+CameraPoint diagonalsCross(const std::array<CameraPoint, 4>& q) {
+    const CameraPoint a = q[0], b = q[3], c = q[1], d = q[2];  // TL-BR and TR-BL
+    const double den = (a.x - b.x) * (c.y - d.y) - (a.y - b.y) * (c.x - d.x);
+    const double t = ((a.x - c.x) * (c.y - d.y) - (a.y - c.y) * (c.x - d.x)) / den;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
+TEST(PerspectiveView, CornersLandOnTheViewAndTheCentreWhereTheDiagonalsCross) {
+    const std::array<std::array<CameraPoint, 4>, 3> views{{
+        kDefaultView,
+        {{{100, 100}, {900, 50}, {50, 700}, {1000, 760}}},
+        {{{0, 0}, {1023, 0}, {0, 767}, {1023, 767}}},  // a plain rectangle: an affine map
+    }};
+    for (const auto& q : views) {
+        const PerspectiveView view(q);
+        const double uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int i = 0; i < 4; i++) {
+            const CameraPoint p = view.map(uv[i][0], uv[i][1]);
+            EXPECT_NEAR(p.x, q[i].x, 1e-9) << "corner " << i;
+            EXPECT_NEAR(p.y, q[i].y, 1e-9) << "corner " << i;
+        }
+        const CameraPoint centre = view.map(0.5, 0.5), cross = diagonalsCross(q);
+        EXPECT_NEAR(centre.x, cross.x, 1e-9);
+        EXPECT_NEAR(centre.y, cross.y, 1e-9);
+    }
+}
+
+class Sim : public ::testing::Test {
+protected:
+    WindowInput input;
+    SimSettings settings;
+
+    RemoteState camera() { return SimSource(settings, input).next()->remotes[1]; }
+    void penAt(int x, int y) {
+        input.mouse = CanvasPixel{x, y};
+        input.leftButton = true;
+    }
+};
+
+// Expected dots solved by hand (an 8 x 8 linear system in exact fractions) for the default view,
+// at the pixel's centre, rounded.
+TEST_F(Sim, AClickIsSeenWhereTheViewPutsThePixelCentre) {
+    struct Case {
+        int x, y;
+        u32 camX, camY;
+    };
+    const Case cases[] = {
+        {0, 0, 300, 200},     {639, 479, 720, 580}, {319, 239, 500, 380},
+        {100, 400, 357, 500}, {64, 48, 339, 235},   {576, 432, 675, 539},
+    };
+    for (const Case& c : cases) {
+        penAt(c.x, c.y);
+        const std::vector<std::pair<u32, u32>> want{{900, 100}, {c.camX, c.camY}};
+        EXPECT_EQ(dotsOf(camera()), want) << "canvas " << c.x << "," << c.y;
+    }
+    settings.view = {{{100, 100}, {900, 50}, {50, 700}, {1000, 760}}};
+    penAt(320, 240);
+    EXPECT_EQ(dotsOf(camera()), (std::vector<std::pair<u32, u32>>{{900, 100}, {476, 376}}));
+    penAt(10, 470);
+    EXPECT_EQ(dotsOf(camera()), (std::vector<std::pair<u32, u32>>{{900, 100}, {64, 687}}));
+}
+
+TEST_F(Sim, ThePenIsDarkUnlessTheButtonIsHeldOverTheCanvas) {
+    const std::vector<std::pair<u32, u32>> lampOnly{{900, 100}};
+    input.mouse = CanvasPixel{200, 200};
+    input.leftButton = false;
+    EXPECT_EQ(dotsOf(camera()), lampOnly);
+    input.mouse.reset();  // over the bars or outside the window
+    input.leftButton = true;
+    EXPECT_EQ(dotsOf(camera()), lampOnly);
+}
+
+TEST_F(Sim, LightsFillTheSlotsInOrderThenThePen) {
+    settings.lights = {{10, 20}, {30, 40}, {1023, 767}};
+    penAt(0, 0);
+    RemoteState cam = camera();
+    EXPECT_EQ(dotsOf(cam), (std::vector<std::pair<u32, u32>>{
+                               {10, 20}, {30, 40}, {1023, 767}, {300, 200}}));
+    settings.lights.clear();
+    cam = camera();
+    EXPECT_EQ(cam.dots[0].x, 300u);
+    EXPECT_EQ(cam.dots[0].y, 200u);
+    EXPECT_EQ(dotsOf(cam).size(), 1u);
+}
+
+TEST_F(Sim, TheHandRemoteSeesNothingAndBothLieStill) {
+    penAt(300, 300);
+    input.keysHeld = {SDLK_a};
+    const Sample s = *SimSource(settings, input).next();
+    EXPECT_TRUE(s.remotes[0].connected);
+    EXPECT_TRUE(dotsOf(s.remotes[0]).empty());
+    for (int chan : {0, 1}) {
+        EXPECT_EQ(s.remotes[chan].accel.x, kAccelAtRest.x);
+        EXPECT_EQ(s.remotes[chan].accel.z, kAccelAtRest.z);
+    }
+    EXPECT_EQ(s.remotes[1].buttons, 0u);  // the keyboard is Remote #1 only
+    EXPECT_FALSE(s.remotes[2].connected);
+    EXPECT_FALSE(s.remotes[3].connected);
+}
+
+TEST(SimKeys, KeysStandForRemoteOneButtons) {
+    const std::pair<s32, u32> table[] = {
+        {SDLK_a, WPAD_BUTTON_A},           {SDLK_RETURN, WPAD_BUTTON_A},
+        {SDLK_KP_ENTER, WPAD_BUTTON_A},    {SDLK_b, WPAD_BUTTON_B},
+        {SDLK_BACKSPACE, WPAD_BUTTON_B},   {SDLK_h, WPAD_BUTTON_HOME},
+        {SDLK_HOME, WPAD_BUTTON_HOME},     {SDLK_PLUS, WPAD_BUTTON_PLUS},
+        {SDLK_EQUALS, WPAD_BUTTON_PLUS},   {SDLK_KP_PLUS, WPAD_BUTTON_PLUS},
+        {SDLK_MINUS, WPAD_BUTTON_MINUS},   {SDLK_KP_MINUS, WPAD_BUTTON_MINUS},
+        {SDLK_c, 0},                       {SDLK_ESCAPE, 0},
+        {SDLK_F1, 0},                      {SDLK_SPACE, 0},
+    };
+    WindowInput input;
+    SimSource source(SimSettings{}, input);
+    for (const auto& [key, button] : table) {
+        input.keysHeld = {key};
+        EXPECT_EQ(source.next()->remotes[0].buttons, button) << "key " << key;
+    }
+    input.keysHeld = {SDLK_RETURN, SDLK_KP_PLUS, SDLK_x};
+    EXPECT_EQ(source.next()->remotes[0].buttons, WPAD_BUTTON_A | WPAD_BUTTON_PLUS);
+}
+
+TEST(SimKeys, EscapeIsThePadsStartWhateverPlaysTheRemotes) {
+    WindowInput input;
+    WindowPadSource source(std::make_unique<SimSource>(SimSettings{}, input), input);
+    EXPECT_EQ(source.startup().padButtons, 0);
+    EXPECT_EQ(source.next()->padButtons, 0);
+    input.padStart = true;
+    const Sample s = *source.next();
+    EXPECT_EQ(s.padButtons, PAD_BUTTON_START);
+    EXPECT_EQ(s.remotes[0].buttons, 0u);
+}
+
+// Through the real pen tracker, reading the controllers the way the program does.
+class SimTracked : public ::testing::Test {
+protected:
+    WindowInput input;
+    SimSettings settings;
+    std::unique_ptr<SimSource> source;
+
+    void SetUp() override {
+        settings.lights = {{900, 100}, {120, 650}};
+        source = std::make_unique<SimSource>(settings, input);
+        controllers().attach(source.get(), nullptr);
+    }
+    void TearDown() override { controllers().attach(nullptr, nullptr); }
+    void frame() {
+        PAD_ScanPads();
+        WPAD_ScanPads();
+        WB_Read();
+    }
+};
+
+TEST_F(SimTracked, TheLightsAreLearnedAsStaticAtStartUpAndOnlyThePenCounts) {
+    // Held before start-up: start-up still shows the pen dark.
+    input.mouse = CanvasPixel{319, 239};
+    input.leftButton = true;
+    WPAD_Init();
+    WB_Init(1);
+    EXPECT_EQ(WB_GetStatus(), WB_SEESNONE);
+
+    frame();
+    EXPECT_EQ(WB_GetStatus(), WB_SEESONE);
+    ir_dot_t pens[4];
+    int n = 0;
+    WB_GetNonStaticDots(pens, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(pens[0].x, 500u);
+    EXPECT_EQ(pens[0].y, 380u);
+
+    input.leftButton = false;
+    frame();
+    EXPECT_EQ(WB_GetStatus(), WB_SEESNONE);
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(WB_IsCloseToStaticDot(WB_GetWPADData()[1].ir.dot[i]));
+}
+
+TEST_F(SimTracked, F1AndF2SwitchTheRemotesOffAndOn) {
+    WPAD_Init();
+    WB_Init(1);
+    input.keysHeld = {SDLK_a};
+    input.remoteOn[1] = false;
+    frame();
+    EXPECT_EQ(WB_GetStatus(), WB_NOTCONNECTED);
+    EXPECT_EQ(WPAD_ButtonsDown(0), WPAD_BUTTON_A);
+
+    input.remoteOn[1] = true;
+    input.remoteOn[0] = false;
+    frame();
+    EXPECT_EQ(WB_GetStatus(), WB_SEESNONE);
+    EXPECT_EQ(WPAD_ButtonsDown(0), 0u);
+    WPADData record;
+    EXPECT_NE(WPAD_Read(0, &record), 0);
+}
+
+TEST(WindowLayout, TheCanvasKeepsFourByThreeInTheMiddleOfTheWindow) {
+    struct Case {
+        int w, h;
+        Letterbox box;
+    };
+    const Case cases[] = {
+        {1280, 960, {0, 0, 1280, 960}},  {1920, 960, {320, 0, 1280, 960}},
+        {1280, 1200, {0, 120, 1280, 960}}, {641, 480, {0, 0, 640, 480}},
+        {1920, 1080, {240, 0, 1440, 1080}}, {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Letterbox b = letterbox(c.w, c.h);
+        EXPECT_EQ(b.x, c.box.x) << c.w << "x" << c.h;
+        EXPECT_EQ(b.y, c.box.y) << c.w << "x" << c.h;
+        EXPECT_EQ(b.w, c.box.w) << c.w << "x" << c.h;
+        EXPECT_EQ(b.h, c.box.h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(WindowLayout, EachBlockOfTheScaledPictureIsOneCanvasPixel) {
+    const Letterbox scale2{0, 0, 1280, 960};
+    for (int x : {0, 1, 2, 3, 1278, 1279}) {
+        const auto p = canvasPixelAt(scale2, x, 959);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->x, x / 2);
+        EXPECT_EQ(p->y, 479);
+    }
+    const Letterbox barred = letterbox(1920, 960);  // bars 320 wide either side
+    EXPECT_FALSE(canvasPixelAt(barred, 319, 500));
+    EXPECT_FALSE(canvasPixelAt(barred, 1600, 500));
+    EXPECT_FALSE(canvasPixelAt(barred, 700, -1));
+    ASSERT_TRUE(canvasPixelAt(barred, 320, 0));
+    EXPECT_EQ(canvasPixelAt(barred, 320, 0)->x, 0);
+    EXPECT_EQ(canvasPixelAt(barred, 1599, 959)->x, 639);
+}
+
+struct OptionsCase {
+    std::vector<std::string> args;
+    int status;  // -1 goes on
+};
+
+int parse(const std::vector<std::string>& args, Options* options) {
+    std::vector<std::string> all{"vantrel"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options,
+                        {{"sim", "simulated", true}});
+}
+
+TEST(SimOptions, TheCommandLineChecksTheWindowsAndCamerasOptions) {
+    const OptionsCase cases[] = {
+        {{}, -1},
+        {{"--input", "sim", "--sim-light", "1,2", "--sim-light", "3,4", "--sim-light", "5,6"}, -1},
+        {{"--sim-light", "1,2", "--sim-light", "3,4", "--sim-light", "5,6", "--sim-light", "7,8"},
+         2},
+        {{"--sim-light", "none", "--sim-light", "1,2"}, 2},
+        {{"--sim-light", "0,0"}, 2},
+        {{"--sim-light", "1024,5"}, 2},
+        {{"--sim-light", "5"}, 2},
+        {{"--sim-view", "300,200,700,210,290,560,720"}, 2},
+        {{"--sim-view", "300,200,700,210,720,580,290,560"}, 2},  // corners out of order: folded
+        {{"--sim-view", "300,200,700,210,290,560,720,800"}, 2},  // below the camera's picture
+        {{"--sim-view", "300,200,700,210,290,560,720,x"}, 2},
+        {{"--headless", "--input", "sim"}, 2},
+        {{"--script", "s.vscript", "--input", "sim"}, 2},
+        {{"--input", "wiimote"}, 2},
+        {{"--scale", "0"}, 2},
+        {{"--scale", "9"}, 2},
+        {{"--tv", "secam"}, 2},
+    };
+    for (const OptionsCase& c : cases) {
+        Options options;
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        EXPECT_EQ(parse(c.args, &options), c.status) << joined;
+    }
+}
+
+TEST(SimOptions, ValuesReachTheSettings) {
+    Options options;
+    ASSERT_EQ(parse({"--tv", "pal", "--scale", "3", "--fullscreen", "--sim-view",
+                     "10,10,1000,20,30,700,990,760", "--sim-light", "none"},
+                    &options),
+              -1);
+    EXPECT_EQ(options.tvStandard, 1u);  // VI_PAL
+    EXPECT_EQ(options.scale, 3);
+    EXPECT_TRUE(options.fullscreen);
+    EXPECT_TRUE(options.sim.lights.empty());
+    EXPECT_EQ(options.sim.view[3].x, 990);
+    EXPECT_EQ(options.sim.view[2].y, 700);
+
+    Options defaults;
+    ASSERT_EQ(parse({"--tv", "pal-m", "--sim-light", "5,6", "--sim-light", "7,8"}, &defaults), -1);
+    EXPECT_EQ(defaults.tvStandard, 2u);  // VI_MPAL
+    ASSERT_EQ(defaults.sim.lights.size(), 2u);
+    EXPECT_EQ(defaults.sim.lights[1].x, 7);
+    EXPECT_EQ(defaults.sim.view[1].x, 700);
+    EXPECT_EQ(defaults.scale, 2);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,400 @@
+// The real program in a real window: under an X server of its own (Xvfb), driven by X input
+// events (xdotool), checked by screenshots of the window (ImageMagick's import).
+//
+// It calibrates by clicking the four targets, draws a stroke, taps the colour arrow, checks the
+// window's pixels against the canvas at the window's scale, closes the window, and replays the
+// recording it made headless to the same picture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "close_window.h"
+#include "video/png.h"
+
+#ifndef VANTREL_BIN
+#error "VANTREL_BIN must name the program under test"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScale = 2;
+// Generous: an ASan build under a busy CI machine, drawing through a software GL.
+constexpr auto kEventTimeout = 60s;
+
+// A child process that is killed and reaped however the test ends.
+class Child {
+public:
+    // The child inherits the test's descriptors, so a pipe end can be handed over.
+    Child(std::vector<std::string> argv, const std::vector<std::string>& env) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit status, or nothing if it is still running after `timeout`.
+    std::optional<int> wait(std::chrono::milliseconds timeout) {
+        const auto until = Clock::now() + timeout;
+        while (!status_) {
+            int st = 0;
+            const pid_t r = waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) {
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                break;
+            }
+            if (Clock::now() > until) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Reads a binary PPM (8 or 16 bits a channel) from a command's output.
+std::optional<Image> readPpm(const std::string& command) {
+    FILE* f = popen(command.c_str(), "r");
+    if (f == nullptr) return std::nullopt;
+    Image img;
+    int maxval = 0;
+    const bool header = std::fscanf(f, "P6 %d %d %d", &img.w, &img.h, &maxval) == 3 &&
+                        std::fgetc(f) != EOF && img.w > 0 && img.h > 0 && maxval > 0;
+    bool ok = header;
+    if (ok) {
+        const size_t n = static_cast<size_t>(img.w) * img.h * 3;
+        const size_t bytes = maxval > 255 ? 2 : 1;
+        std::vector<unsigned char> raw(n * bytes);
+        ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
+        img.rgb.resize(n);
+        for (size_t i = 0; ok && i < n; i++)
+            img.rgb[i] = bytes == 2 ? raw[2 * i] : static_cast<unsigned char>(raw[i] * 255 / maxval);
+    }
+    const int status = pclose(f);
+    if (!ok || status != 0) return std::nullopt;
+    return img;
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string output(const std::string& command) {
+    std::string out;
+    FILE* f = popen(command.c_str(), "r");
+    if (f == nullptr) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) out += buf;
+    pclose(f);
+    return out;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb rgbOf(u16 c) {
+    u8 v[3];
+    vantrel::rgb565ToRgb8(c, v);
+    return {v[0], v[1], v[2]};
+}
+
+// Renderers widen 5 and 6 bits to 8 in slightly different ways.
+bool near(const unsigned char* px, Rgb want) {
+    return std::abs(px[0] - want.r) <= 3 && std::abs(px[1] - want.g) <= 3 &&
+           std::abs(px[2] - want.b) <= 3;
+}
+
+const u16 kBlack = 0x0000, kWhite = 0xffff, kGolden = 0xff00, kGreen = 0x0ff0, kCyan = 0x0fff,
+          kRed = 0xf000;
+
+class WindowSession : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    std::optional<Child> xvfb;
+    std::optional<Child> program;
+    std::string display;
+    std::string window;  // the X window id, in decimal
+    Image lastShot;
+
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
+            ASSERT_TRUE(run(std::string("command -v ") + tool + " >/dev/null"))
+                << tool << " is missing; `make deps` installs it";
+        char tmpl[] = "/tmp/vantrel-window-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        startXvfb();
+    }
+
+    void TearDown() override {
+        // What the window showed last, for whoever reads the failure.
+        if (HasFailure() && lastShot.w > 0) {
+            const std::string path = (std::filesystem::current_path() / "window-failure.ppm").string();
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fprintf(f, "P6\n%d %d\n255\n", lastShot.w, lastShot.h);
+                std::fwrite(lastShot.rgb.data(), 1, lastShot.rgb.size(), f);
+                std::fclose(f);
+                std::fprintf(stderr, "The window's last screenshot is in %s\n", path.c_str());
+            }
+        }
+        program.reset();
+        xvfb.reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    // Xvfb picks a free display itself and writes its number on the pipe it is given.
+    void startXvfb() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                              "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                                              "-noreset"},
+                     std::vector<std::string>{});
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto until = Clock::now() + kEventTimeout;
+        while (number.find('\n') == std::string::npos && Clock::now() < until) {
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[32];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+        display = ":" + number.substr(0, number.find('\n'));
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+
+    std::vector<std::string> programEnv() const {
+        std::string asan = "ASAN_OPTIONS=";
+        if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(a) + ":";
+        // The display libraries keep a few allocations to the end and unload before the leak
+        // check can name them; everything else ASan checks stays on.
+        asan += "detect_leaks=0";
+        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", asan};
+    }
+
+    std::optional<Image> shot() const {
+        return readPpm("import -display " + display + " -window " + window + " -depth 8 ppm:-");
+    }
+
+    // Polls screenshots until `ok` holds for one; the last one is left in *last.
+    bool waitForPicture(const std::function<bool(const Image&)>& ok, Image* last = nullptr) {
+        const auto until = Clock::now() + kEventTimeout;
+        while (Clock::now() < until) {
+            if (std::optional<Image> img = shot()) {
+                const bool good = img->w == 640 * kScale && img->h == 480 * kScale && ok(*img);
+                lastShot = *img;
+                if (last != nullptr) *last = *img;
+                if (good) return true;
+            }
+            if (program && program->wait(0ms)) return false;  // it ended
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    static const unsigned char* canvas(const Image& img, int x, int y) {
+        return img.at(x * kScale, y * kScale);
+    }
+    static bool canvasIs(const Image& img, int x, int y, u16 color) {
+        return near(canvas(img, x, y), rgbOf(color));
+    }
+    static bool anyIn(const Image& img, int x0, int y0, int x1, int y1, u16 color) {
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++)
+                if (canvasIs(img, x, y, color)) return true;
+        return false;
+    }
+
+    void xdo(const std::string& args) {
+        ASSERT_TRUE(run("xdotool " + args)) << "xdotool " << args;
+    }
+    // Moves the pointer onto canvas pixel (x, y): the middle of its block in the window.
+    void pointAt(int x, int y) {
+        xdo("mousemove --window " + window + " " + std::to_string(x * kScale + kScale / 2) + " " +
+            std::to_string(y * kScale + kScale / 2));
+    }
+};
+
+TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
+    const std::string record = (dir / "session.vscript").string();
+    const std::string finalPng = (dir / "final.png").string();
+    program.emplace(std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale),
+                                             "--record", record, "--screenshot", finalPng},
+                    programEnv());
+
+    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+
+    // The title screen, at 1280 x 960 (the screen is large enough for scale 2).
+    Image img;
+    ASSERT_TRUE(waitForPicture([](const Image& i) {
+        return canvasIs(i, 0, 0, kWhite) && canvasIs(i, 639, 479, kWhite);
+    }, &img)) << "no title screen; last shot " << img.w << "x" << img.h;
+
+    // A on the keyboard: the calibration screen with the first target golden.
+    xdo("windowfocus " + window);
+    bool calibrating = false;
+    for (int attempt = 0; attempt < 3 && !calibrating; attempt++) {
+        xdo("key a");
+        calibrating = waitForPicture([](const Image& i) { return canvasIs(i, 64, 48, kGolden); });
+    }
+    ASSERT_TRUE(calibrating) << "A did not start the calibration";
+
+    // Touch each target: hold until the camera panel shows the pen, then lift.
+    const int targets[4][2] = {{64, 48}, {576, 48}, {64, 432}, {576, 432}};
+    for (int i = 0; i < 4; i++) {
+        pointAt(targets[i][0], targets[i][1]);
+        xdo("mousedown 1");
+        ASSERT_TRUE(waitForPicture([](const Image& s) { return anyIn(s, 100, 164, 228, 292, kCyan); }))
+            << "the camera did not see the pen on target " << i;
+        xdo("mouseup 1");
+        if (i < 3) {
+            ASSERT_TRUE(waitForPicture([&](const Image& s) {
+                return canvasIs(s, targets[i][0], targets[i][1], kGreen);
+            })) << "target " << i << " was not taken";
+        }
+    }
+    // The drawing screen: white where the camera panel was, the control bar at the bottom.
+    ASSERT_TRUE(waitForPicture([](const Image& s) {
+        return canvasIs(s, 150, 200, kWhite) && canvasIs(s, 15, 420, kBlack) &&
+               canvasIs(s, 50, 435, kBlack);
+    })) << "no drawing screen after the fourth target";
+
+    // A stroke along row 200 from column 200 to 440.
+    pointAt(200, 200);
+    xdo("mousedown 1");
+    ASSERT_TRUE(waitForPicture([](const Image& s) { return anyIn(s, 197, 197, 203, 203, kBlack); }))
+        << "the stroke did not start";
+    for (int x = 204; x <= 440; x += 4) {
+        pointAt(x, 200);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(waitForPicture([](const Image& s) { return anyIn(s, 437, 197, 443, 203, kBlack); }))
+        << "the stroke did not reach its end";
+    xdo("mouseup 1");
+
+    // Tap the colour arrow on the right of the swatch: black becomes red.
+    pointAt(75, 435);
+    xdo("mousedown 1");
+    std::this_thread::sleep_for(1s);  // a tap needs the pen seen in two frames or more
+    xdo("mouseup 1");
+    ASSERT_TRUE(waitForPicture([](const Image& s) { return canvasIs(s, 50, 435, kRed); }, &img))
+        << "the tap did not change the colour";
+
+    // Nearest-neighbour at scale 2: every 2 x 2 block of the window is one colour.
+    for (int y = 0; y < img.h; y += kScale)
+        for (int x = 0; x < img.w; x += kScale)
+            for (int dy = 0; dy < kScale; dy++)
+                for (int dx = 0; dx < kScale; dx++)
+                    ASSERT_EQ(std::memcmp(img.at(x + dx, y + dy), img.at(x, y), 3), 0)
+                        << "block at " << x << "," << y;
+
+    // The control bar: the swatch box's outline, its white ring, the red swatch, the arrows,
+    // the thin-line tool icon.
+    for (int t = 0; t <= 30; t++) {
+        EXPECT_TRUE(canvasIs(img, 35 + t, 420, kBlack) && canvasIs(img, 35 + t, 450, kBlack)) << t;
+        EXPECT_TRUE(canvasIs(img, 35, 420 + t, kBlack) && canvasIs(img, 65, 420 + t, kBlack)) << t;
+    }
+    for (int y = 421; y <= 449; y++)
+        for (int x = 36; x <= 64; x++) {
+            const bool swatch = x >= 38 && x <= 62 && y >= 423 && y <= 447;
+            EXPECT_TRUE(canvasIs(img, x, y, swatch ? kRed : kWhite)) << x << "," << y;
+        }
+    const std::pair<int, int> inked[] = {{65, 420},  {85, 435},  {65, 450},  {15, 435},
+                                         {35, 420},  {120, 425}, {127, 432}, {135, 440},
+                                         {145, 420}, {165, 435}};
+    for (const auto& [x, y] : inked) EXPECT_TRUE(canvasIs(img, x, y, kBlack)) << x << "," << y;
+
+    // The stroke: black in every column it crossed, within a pixel or two of row 200 (the
+    // calibration rounds), and nothing drawn away from it.
+    for (int x = 202; x <= 438; x++) {
+        EXPECT_TRUE(anyIn(img, x, 198, x, 202, kBlack)) << "no stroke in column " << x;
+        EXPECT_TRUE(canvasIs(img, x, 195, kWhite) && canvasIs(img, x, 205, kWhite)) << x;
+    }
+    for (int y = 0; y < 410; y += 3)
+        for (int x = 0; x < 640; x += 3)
+            if (y < 195 || y > 205 || x < 195 || x > 445) {
+                EXPECT_TRUE(canvasIs(img, x, y, kWhite)) << x << "," << y;
+            }
+
+    // Closing the window ends the program like the restart request: status 0, the picture on
+    // show and the recording written.
+    ASSERT_TRUE(closeWindow(display, std::stoul(window)));
+    const std::optional<int> status = program->wait(kEventTimeout);
+    ASSERT_TRUE(status) << "the program did not end when its window was closed";
+    EXPECT_EQ(*status, 0);
+
+    const std::optional<Image> last = readPpm("convert " + shellQuote(finalPng) + " -depth 8 ppm:-");
+    ASSERT_TRUE(last) << "no screenshot written";
+    ASSERT_EQ(last->w, 640);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const unsigned char* want = last->at(x, y);
+            ASSERT_TRUE(near(canvas(img, x, y), {want[0], want[1], want[2]}))
+                << "the window differs from the canvas at " << x << "," << y;
+        }
+
+    // The recording replays headless to the same picture.
+    const std::string replayPng = (dir / "replay.png").string();
+    Child replay({VANTREL_BIN, "--headless", "--script", record, "--screenshot", replayPng},
+                 programEnv());
+    const std::optional<int> replayed = replay.wait(kEventTimeout);
+    ASSERT_TRUE(replayed);
+    ASSERT_EQ(*replayed, 0);
+    const std::optional<Image> again = readPpm("convert " + shellQuote(replayPng) + " -depth 8 ppm:-");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->rgb, last->rgb) << "the replay ends on another picture";
+}
+
+}  // namespace
