@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
-	libsdl2-dev libxwiimote-dev \
+	libsdl2-dev libx11-dev libxwiimote-dev \
 	xvfb xauth xdotool x11-apps imagemagick
 
 .PHONY: all deps build test run demo bench clean
@@ -55,6 +55,11 @@ run: build
 	  echo "No window, so replaying the demo headless instead."; \
 	  $(MAKE) --no-print-directory demo; \
 	fi
+
+# The window's figures: idle CPU on the title screen at 60 Hz under Xvfb, and the time of
+# one GRRLIB_Render.
+bench: build
+	bench/idle_cpu.sh $(BUILD) 10
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

@@ -17,7 +17,7 @@
 namespace {
 
 std::unique_ptr<vantrel::WindowPresenter> window;
-std::vector<u16> canvas(vantrel::kCanvasWidth * vantrel::kCanvasHeight, 0xffff);
+std::vector<u16> canvas(vantrel::kCanvasWidth* vantrel::kCanvasHeight, 0xffff);
 
 void open() {
     if (window) return;

@@ -1,8 +1,7 @@
 // The simulated Remotes: what the camera sees of a click, the lights, the keys, and the
 // window's mapping from pointer to canvas.
-#include <gtest/gtest.h>
-
 #include <SDL_keycode.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -58,7 +57,7 @@ TEST(PerspectiveView, CornersLandOnTheViewAndTheCentreWhereTheDiagonalsCross) {
 }
 
 class Sim : public ::testing::Test {
-protected:
+   protected:
     WindowInput input;
     SimSettings settings;
 
@@ -106,8 +105,8 @@ TEST_F(Sim, LightsFillTheSlotsInOrderThenThePen) {
     settings.lights = {{10, 20}, {30, 40}, {1023, 767}};
     penAt(0, 0);
     RemoteState cam = camera();
-    EXPECT_EQ(dotsOf(cam), (std::vector<std::pair<u32, u32>>{
-                               {10, 20}, {30, 40}, {1023, 767}, {300, 200}}));
+    EXPECT_EQ(dotsOf(cam),
+              (std::vector<std::pair<u32, u32>>{{10, 20}, {30, 40}, {1023, 767}, {300, 200}}));
     settings.lights.clear();
     cam = camera();
     EXPECT_EQ(cam.dots[0].x, 300u);
@@ -132,14 +131,22 @@ TEST_F(Sim, TheHandRemoteSeesNothingAndBothLieStill) {
 
 TEST(SimKeys, KeysStandForRemoteOneButtons) {
     const std::pair<s32, u32> table[] = {
-        {SDLK_a, WPAD_BUTTON_A},           {SDLK_RETURN, WPAD_BUTTON_A},
-        {SDLK_KP_ENTER, WPAD_BUTTON_A},    {SDLK_b, WPAD_BUTTON_B},
-        {SDLK_BACKSPACE, WPAD_BUTTON_B},   {SDLK_h, WPAD_BUTTON_HOME},
-        {SDLK_HOME, WPAD_BUTTON_HOME},     {SDLK_PLUS, WPAD_BUTTON_PLUS},
-        {SDLK_EQUALS, WPAD_BUTTON_PLUS},   {SDLK_KP_PLUS, WPAD_BUTTON_PLUS},
-        {SDLK_MINUS, WPAD_BUTTON_MINUS},   {SDLK_KP_MINUS, WPAD_BUTTON_MINUS},
-        {SDLK_c, 0},                       {SDLK_ESCAPE, 0},
-        {SDLK_F1, 0},                      {SDLK_SPACE, 0},
+        {SDLK_a, WPAD_BUTTON_A},
+        {SDLK_RETURN, WPAD_BUTTON_A},
+        {SDLK_KP_ENTER, WPAD_BUTTON_A},
+        {SDLK_b, WPAD_BUTTON_B},
+        {SDLK_BACKSPACE, WPAD_BUTTON_B},
+        {SDLK_h, WPAD_BUTTON_HOME},
+        {SDLK_HOME, WPAD_BUTTON_HOME},
+        {SDLK_PLUS, WPAD_BUTTON_PLUS},
+        {SDLK_EQUALS, WPAD_BUTTON_PLUS},
+        {SDLK_KP_PLUS, WPAD_BUTTON_PLUS},
+        {SDLK_MINUS, WPAD_BUTTON_MINUS},
+        {SDLK_KP_MINUS, WPAD_BUTTON_MINUS},
+        {SDLK_c, 0},
+        {SDLK_ESCAPE, 0},
+        {SDLK_F1, 0},
+        {SDLK_SPACE, 0},
     };
     WindowInput input;
     SimSource source(SimSettings{}, input);
@@ -164,7 +171,7 @@ TEST(SimKeys, EscapeIsThePadsStartWhateverPlaysTheRemotes) {
 
 // Through the real pen tracker, reading the controllers the way the program does.
 class SimTracked : public ::testing::Test {
-protected:
+   protected:
     WindowInput input;
     SimSettings settings;
     std::unique_ptr<SimSource> source;
@@ -180,14 +187,19 @@ protected:
         WPAD_ScanPads();
         WB_Read();
     }
+    // Start-up, and the first frame, which still sees the Remotes as start-up read them.
+    void start() {
+        WPAD_Init();
+        WB_Init(1);
+        frame();
+    }
 };
 
 TEST_F(SimTracked, TheLightsAreLearnedAsStaticAtStartUpAndOnlyThePenCounts) {
     // Held before start-up: start-up still shows the pen dark.
     input.mouse = CanvasPixel{319, 239};
     input.leftButton = true;
-    WPAD_Init();
-    WB_Init(1);
+    start();
     EXPECT_EQ(WB_GetStatus(), WB_SEESNONE);
 
     frame();
@@ -206,8 +218,7 @@ TEST_F(SimTracked, TheLightsAreLearnedAsStaticAtStartUpAndOnlyThePenCounts) {
 }
 
 TEST_F(SimTracked, F1AndF2SwitchTheRemotesOffAndOn) {
-    WPAD_Init();
-    WB_Init(1);
+    start();
     input.keysHeld = {SDLK_a};
     input.remoteOn[1] = false;
     frame();
@@ -229,8 +240,8 @@ TEST(WindowLayout, TheCanvasKeepsFourByThreeInTheMiddleOfTheWindow) {
         Letterbox box;
     };
     const Case cases[] = {
-        {1280, 960, {0, 0, 1280, 960}},  {1920, 960, {320, 0, 1280, 960}},
-        {1280, 1200, {0, 120, 1280, 960}}, {641, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},     {1920, 960, {320, 0, 1280, 960}},
+        {1280, 1200, {0, 120, 1280, 960}},  {641, 480, {0, 0, 640, 480}},
         {1920, 1080, {240, 0, 1440, 1080}}, {0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {

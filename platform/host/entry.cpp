@@ -11,11 +11,13 @@
 #include "controllers.h"
 #include "input/script.h"
 #include "input/sim.h"
+#include "input/wiimote.h"
 #include "options.h"
 #include "presentation.h"
 #include "program_end.h"
 #include "recorder.h"
 #include "system.h"
+#include "video/frame_clock.h"
 #include "video/presenter.h"
 #include "video/window.h"
 
@@ -37,14 +39,37 @@ std::unique_ptr<InputSource> createSim(const Options& options, const WindowInput
     return std::make_unique<SimSource>(options.sim, *window);
 }
 
-// The first is the default in a window.
+std::unique_ptr<InputSource> createWiimote(const Options&, const WindowInput*) {
+    return std::make_unique<WiimoteSource>(makeXwiimoteBackend(), std::cerr);
+}
+
+// Real Remotes when one is connected; otherwise the simulated ones, which need the window.
+// Without a window the real ones are kept, and the title asks for them until they connect.
+std::unique_ptr<InputSource> createAuto(const Options& options, const WindowInput* window) {
+    auto remotes = std::make_unique<WiimoteSource>(makeXwiimoteBackend(), std::cerr);
+    const int found = remotes->probe();
+    if (found > 0 || window == nullptr) {
+        std::cerr << "vantrel: using the Wii Remotes (" << found
+                  << (found == 1 ? " connected)\n" : " connected; more may connect later)\n");
+        return remotes;
+    }
+    std::cerr << "vantrel: no Wii Remote found, so the mouse and keyboard play simulated Remotes"
+                 " (see --help for the keys; --input wiimote waits for real ones)\n";
+    return createSim(options, window);
+}
+
+// The first is the default.
 const InputDriver kInputDrivers[] = {
+    {"auto", "real Wii Remotes when one is connected, simulated ones otherwise", false,
+     createAuto},
+    {"wiimote", "real Wii Remotes, through the kernel's hid-wiimote driver", false, createWiimote},
     {"sim", "simulated Remotes: the mouse is the pen, the keyboard is Remote #1", true, createSim},
 };
 
 std::vector<InputChoice> inputChoices() {
     std::vector<InputChoice> choices;
-    for (const InputDriver& d : kInputDrivers) choices.push_back({d.name, d.description, d.needsWindow});
+    for (const InputDriver& d : kInputDrivers)
+        choices.push_back({d.name, d.description, d.needsWindow});
     return choices;
 }
 
@@ -58,7 +83,8 @@ void makeDirectory(const std::string& dir) {
     struct stat st;
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     if (mkdir(dir.c_str(), 0777) != 0)
-        throw ProgramEnd{kExitFailure, "cannot create the folder " + dir + ": " + std::strerror(errno)};
+        throw ProgramEnd{kExitFailure,
+                         "cannot create the folder " + dir + ": " + std::strerror(errno)};
 }
 
 int run(const Options& options) {
@@ -72,14 +98,12 @@ int run(const Options& options) {
         std::cout << "vantrel: a window can be opened here (SDL's " << detail << " driver)\n";
         return kExitOk;
     }
-    if (options.headless && options.script.empty()) {
-        std::cerr << "vantrel: --headless needs --script FILE to play the Remotes from\n";
-        return kExitUsage;
-    }
+    if (options.listRemotes) return listRemotes(*makeXwiimoteBackend(), std::cout);
     std::unique_ptr<InputSource> source;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<WindowPresenter> window;
-    HeadlessPresenter headless;
+    HeadlessPresenter headless;          // a script runs as fast as it can
+    PacedHeadlessPresenter pacedHeadless;  // live Remotes keep the TV's pace
     bool started = false;
     int status = kExitOk;
     try {
@@ -91,10 +115,14 @@ int run(const Options& options) {
             window = WindowPresenter::create({options.fullscreen, options.scale, true});
             if (!source) source = inputDriver(options.input).create(options, &window->input());
             source = std::make_unique<WindowPadSource>(std::move(source), window->input());
+        } else if (!source) {
+            source = inputDriver(options.input).create(options, nullptr);
         }
         if (!options.framesDir.empty()) makeDirectory(options.framesDir);
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
-        Presenter* presenter = window ? static_cast<Presenter*>(window.get()) : &headless;
+        Presenter* presenter = window                     ? static_cast<Presenter*>(window.get())
+                               : options.script.empty() ? static_cast<Presenter*>(&pacedHeadless)
+                                                        : &headless;
         presentation().attach(presenter, options.tvStandard, options.framesDir);
         controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
             if (recorder) recorder->tap(sample, atStartup);
@@ -103,7 +131,9 @@ int run(const Options& options) {
         __crtmain();
     } catch (const ProgramEnd& end) {
         status = end.status;
-        if (!end.message.empty()) std::cerr << "vantrel: " << end.message << "\n";
+        // A script's own messages begin with FILE:LINE, as a compiler's do.
+        if (!end.message.empty())
+            std::cerr << (status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
     }
     if (!started) return status;
     // What the TV showed last, and the recording, are written however the program ended.

@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <map>
 
@@ -45,7 +44,7 @@ int parseOptions(int argc, char** argv, Options* options, const std::vector<Inpu
                  program};
     app.set_version_flag("--version", program + " " VANTREL_VERSION);
     app.add_flag("--headless", options->headless,
-                 "No window; run as fast as possible (needs --script)");
+                 "No window: a script runs as fast as it can, real Remotes at the TV's pace");
     app.add_option("--script", options->script,
                    "Play the Remotes and the pad from FILE (see the README for the format); "
                    "in a window too, to watch a session")
@@ -70,7 +69,7 @@ int parseOptions(int argc, char** argv, Options* options, const std::vector<Inpu
                    "The TV standard: ntsc (60 Hz, the default), pal (50 Hz) or pal-m (60 Hz)")
         ->option_text("ntsc|pal|pal-m");
 
-    std::string inputHelp = "Who plays the Remotes in the window when no script does:";
+    std::string inputHelp = "Who plays the Remotes when no script does:";
     std::vector<std::string> inputNames;
     for (const InputChoice& c : inputs) {
         inputHelp += "\n  " + c.name + ": " + c.description;
@@ -92,6 +91,8 @@ int parseOptions(int argc, char** argv, Options* options, const std::vector<Inpu
                        std::to_string(kMaxSimLights) + " times, or none (default " +
                        joinPositions(defaults.lights) + ")")
         ->option_text("X,Y|none");
+    app.add_flag("--list-remotes", options->listRemotes,
+                 "List the Wii Remotes connected now, with their device paths, and exit");
     app.add_flag("--check-display", options->checkDisplay,
                  "Say whether a window can be opened here, and exit: 0 if it can, 1 if not");
     app.footer(kKeys);
@@ -128,7 +129,8 @@ int parseOptions(int argc, char** argv, Options* options, const std::vector<Inpu
         for (size_t i = 0; !none && i < lightTexts.size(); i++) {
             if (lightTexts[i] == "none") return usage("--sim-light none cannot go with lights");
             CameraDot light{};
-            if (!parseSimLight(lightTexts[i], &light, &error)) return usage("--sim-light: " + error);
+            if (!parseSimLight(lightTexts[i], &light, &error))
+                return usage("--sim-light: " + error);
             options->sim.lights.push_back(light);
         }
         if (options->sim.lights.size() > static_cast<size_t>(kMaxSimLights))

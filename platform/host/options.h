@@ -20,6 +20,7 @@ struct Options {
     bool fullscreen = false;
     int scale = 2;
     bool checkDisplay = false;
+    bool listRemotes = false;
     // Who plays the Remotes when no script does: a name from the entry's table, or empty for
     // the table's first.
     std::string input;

@@ -117,9 +117,13 @@ struct Recorder::Impl {
                     const ir_dot_t& dot = after.dots[i];
                     if (dot.x == 0 && dot.y == 0)
                         line += " -";
-                    else
-                        line += " " + std::to_string(static_cast<s32>(dot.x)) + "," +
-                                std::to_string(static_cast<s32>(dot.y));
+                    else {
+                        char slot[32];
+                        std::snprintf(slot, sizeof slot, " %ld,%ld",
+                                      static_cast<long>(static_cast<s32>(dot.x)),
+                                      static_cast<long>(static_cast<s32>(dot.y)));
+                        line += slot;
+                    }
                 }
                 write(line);
             }

@@ -403,7 +403,7 @@ std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screen
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         throw ProgramEnd{kExitUsage,
-                         "cannot read the script " + path + ": " + std::strerror(errno)};
+                         path + ": cannot read the script: " + std::strerror(errno)};
     std::string text;
     char buffer[65536];
     size_t got;
@@ -414,7 +414,7 @@ std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screen
     std::fclose(file);
     if (failed)
         throw ProgramEnd{kExitUsage,
-                         "cannot read the script " + path + ": " + std::strerror(error)};
+                         path + ": cannot read the script: " + std::strerror(error)};
     return parse(path, text, std::move(screenshot));
 }
 

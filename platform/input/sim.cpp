@@ -120,17 +120,23 @@ u32 remoteButtonForKey(s32 sdlKeycode) {
     switch (sdlKeycode) {
         case SDLK_a:
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return WPAD_BUTTON_A;
+        case SDLK_KP_ENTER:
+            return WPAD_BUTTON_A;
         case SDLK_b:
-        case SDLK_BACKSPACE: return WPAD_BUTTON_B;
+        case SDLK_BACKSPACE:
+            return WPAD_BUTTON_B;
         case SDLK_h:
-        case SDLK_HOME: return WPAD_BUTTON_HOME;
+        case SDLK_HOME:
+            return WPAD_BUTTON_HOME;
         case SDLK_PLUS:
         case SDLK_EQUALS:
-        case SDLK_KP_PLUS: return WPAD_BUTTON_PLUS;
+        case SDLK_KP_PLUS:
+            return WPAD_BUTTON_PLUS;
         case SDLK_MINUS:
-        case SDLK_KP_MINUS: return WPAD_BUTTON_MINUS;
-        default: return 0;
+        case SDLK_KP_MINUS:
+            return WPAD_BUTTON_MINUS;
+        default:
+            return 0;
     }
 }
 
@@ -181,8 +187,12 @@ Sample SimSource::sample(bool live) const {
 }
 
 // At start-up both Remotes are on and the pen is dark, so the tracker learns the lights alone.
-Sample SimSource::startup() { return sample(false); }
+Sample SimSource::startup() {
+    return sample(false);
+}
 
-std::optional<Sample> SimSource::next() { return sample(true); }
+std::optional<Sample> SimSource::next() {
+    return sample(true);
+}
 
 }  // namespace vantrel

@@ -38,12 +38,12 @@ constexpr int kCameraHeight = 768;
 // the canvas's corners as the camera sees them, given top-left, top-right, bottom-left,
 // bottom-right.
 class PerspectiveView {
-public:
+   public:
     explicit PerspectiveView(const std::array<CameraPoint, 4>& corners);
     // (u, v) in the unit square, u across and v down.
     CameraPoint map(double u, double v) const;
 
-private:
+   private:
     double a_, b_, c_, d_, e_, f_, g_, h_;
 };
 
@@ -69,7 +69,7 @@ void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot>
                   ir_dot_t slots[4]);
 
 class SimSource : public InputSource {
-public:
+   public:
     // `input` is the window's, read at every sample; it must outlive the source.
     SimSource(const SimSettings& settings, const WindowInput& input);
 
@@ -80,7 +80,7 @@ public:
     // falls outside the camera's picture.
     std::optional<CameraDot> penDot(CanvasPixel p) const;
 
-private:
+   private:
     // `live` reads the window; otherwise the start-up state: both on, nothing pressed, pen dark.
     Sample sample(bool live) const;
 

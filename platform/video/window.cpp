@@ -14,6 +14,7 @@
 
 #include "pad.h"
 #include "program_end.h"
+#include "video/frame_clock.h"
 #include "video/png.h"
 
 namespace vantrel {
@@ -84,7 +85,7 @@ bool startVideo(std::string* why) {
 // steady clock does.
 enum class Pacing { Probe, Vsync, Steady };
 
-constexpr int kProbeSkip = 2;     // the first presents, while the window maps, say nothing
+constexpr int kProbeSkip = 2;  // the first presents, while the window maps, say nothing
 constexpr int kProbeFrames = 12;
 
 }  // namespace
@@ -103,8 +104,7 @@ struct WindowPresenter::Impl {
 
     // Pacing.
     Pacing pacing = Pacing::Probe;
-    Clock::duration period = std::chrono::nanoseconds(1'000'000'000 / 60);
-    Clock::time_point next{};
+    FrameClock clock;
     Clock::time_point lastReturn{};
     int probed = 0;
     int probeVsyncLike = 0;
@@ -130,8 +130,8 @@ struct WindowPresenter::Impl {
 
     void makeTexture() {
         if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                    SDL_TEXTUREACCESS_STREAMING, kCanvasWidth, kCanvasHeight);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                    kCanvasWidth, kCanvasHeight);
         if (texture == nullptr) cannotOpen("no texture for the canvas: " + sdlError());
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         needsDraw = true;
@@ -159,7 +159,7 @@ struct WindowPresenter::Impl {
     // last frame, without spending the time computing?
     void probe(Clock::duration interval, Clock::duration wall, double cpuSeconds) {
         if (++probed <= kProbeSkip) return;
-        const double p = std::chrono::duration<double>(period).count();
+        const double p = std::chrono::duration<double>(clock.period()).count();
         const double i = std::chrono::duration<double>(interval).count();
         const double waited = std::chrono::duration<double>(wall).count();
         if (i > 0.75 * p && i < 1.3 * p && cpuSeconds < 0.5 * waited) probeVsyncLike++;
@@ -175,18 +175,14 @@ struct WindowPresenter::Impl {
         if (pacing != Pacing::Steady && presented) {
             // The present waited for the retrace, unless it came back within half a frame (a
             // hidden window, a driver that ignores vsync): then the frame is slept out.
-            if (now - lastReturn < period / 2) {
-                std::this_thread::sleep_until(lastReturn + period);
+            if (now - lastReturn < clock.period() / 2) {
+                std::this_thread::sleep_until(lastReturn + clock.period());
                 now = Clock::now();
             }
-            next = now + period;
+            clock.restartFrom(now);
             return;
         }
-        // Behind by more than a frame (the machine was busy, the window was dragged): start
-        // afresh rather than rush through the frames missed.
-        if (now > next + period) next = now;
-        std::this_thread::sleep_until(next);
-        next += period;
+        clock.wait();
     }
 
     std::optional<CanvasPixel> mouseOnCanvas() const {
@@ -212,11 +208,20 @@ struct WindowPresenter::Impl {
         if (e.repeat != 0) return;
         const s32 key = e.keysym.sym;
         switch (key) {
-            case SDLK_F1: input.remoteOn[0] = !input.remoteOn[0]; return;
-            case SDLK_F2: input.remoteOn[1] = !input.remoteOn[1]; return;
-            case SDLK_F11: toggleFullscreen(); return;
-            case SDLK_ESCAPE: escapeDown = true; return;
-            default: break;
+            case SDLK_F1:
+                input.remoteOn[0] = !input.remoteOn[0];
+                return;
+            case SDLK_F2:
+                input.remoteOn[1] = !input.remoteOn[1];
+                return;
+            case SDLK_F11:
+                toggleFullscreen();
+                return;
+            case SDLK_ESCAPE:
+                escapeDown = true;
+                return;
+            default:
+                break;
         }
         if (std::find(keysDown.begin(), keysDown.end(), key) == keysDown.end())
             keysDown.push_back(key);
@@ -230,19 +235,27 @@ struct WindowPresenter::Impl {
 
     void windowEvent(const SDL_WindowEvent& e) {
         switch (e.event) {
-            case SDL_WINDOWEVENT_CLOSE: throw ProgramEnd{kExitOk, ""};
+            case SDL_WINDOWEVENT_CLOSE:
+                throw ProgramEnd{kExitOk, ""};
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN: needsDraw = true; break;
-            case SDL_WINDOWEVENT_ENTER: mouseInside = true; break;
-            case SDL_WINDOWEVENT_LEAVE: mouseInside = false; break;
+            case SDL_WINDOWEVENT_SHOWN:
+                needsDraw = true;
+                break;
+            case SDL_WINDOWEVENT_ENTER:
+                mouseInside = true;
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                mouseInside = false;
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // Keys let go elsewhere never come back up here.
                 keysDown.clear();
                 escapeDown = false;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -272,16 +285,24 @@ struct WindowPresenter::Impl {
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START)
                     padStartDown[e.cbutton.which] = e.type == SDL_CONTROLLERBUTTONDOWN;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
     void apply(const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: throw ProgramEnd{kExitOk, ""};
-            case SDL_WINDOWEVENT: windowEvent(e.window); break;
-            case SDL_KEYDOWN: keyDown(e.key); break;
-            case SDL_KEYUP: keyUp(e.key); break;
+            case SDL_QUIT:
+                throw ProgramEnd{kExitOk, ""};
+            case SDL_WINDOWEVENT:
+                windowEvent(e.window);
+                break;
+            case SDL_KEYDOWN:
+                keyDown(e.key);
+                break;
+            case SDL_KEYUP:
+                keyUp(e.key);
+                break;
             case SDL_MOUSEMOTION:
                 mouseX = e.motion.x;
                 mouseY = e.motion.y;
@@ -293,9 +314,15 @@ struct WindowPresenter::Impl {
                 mouseY = e.button.y;
                 if (e.button.button == SDL_BUTTON_LEFT) mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
                 break;
-            case SDL_RENDER_DEVICE_RESET: makeTexture(); break;
-            case SDL_RENDER_TARGETS_RESET: needsDraw = true; break;
-            default: controllerEvent(e); break;
+            case SDL_RENDER_DEVICE_RESET:
+                makeTexture();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                needsDraw = true;
+                break;
+            default:
+                controllerEvent(e);
+                break;
         }
     }
 
@@ -313,7 +340,8 @@ struct WindowPresenter::Impl {
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
                 return (s64{1} << 40) + e.cbutton.which;
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
 
@@ -375,11 +403,10 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m->window = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                 flags);
+    m->window =
+        SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (m->window == nullptr) cannotOpen(sdlError());
-    m->renderer = SDL_CreateRenderer(m->window, -1,
-                                     settings.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
+    m->renderer = SDL_CreateRenderer(m->window, -1, settings.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (m->renderer == nullptr)
         m->renderer = SDL_CreateRenderer(m->window, -1, SDL_RENDERER_SOFTWARE);
     if (m->renderer == nullptr) cannotOpen("no renderer for it: " + sdlError());
@@ -392,7 +419,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
 
 void WindowPresenter::open(const TvMode& mode) {
     Impl& m = *impl_;
-    m.period = std::chrono::nanoseconds(1'000'000'000 / std::max(mode.rate, 1));
+    m.clock.setRate(mode.rate);
     m.pacing = m.paced ? Pacing::Probe : Pacing::Steady;
     m.probed = m.probeVsyncLike = 0;
     SDL_DisplayMode display{};
@@ -401,15 +428,16 @@ void WindowPresenter::open(const TvMode& mode) {
     if (m.paced && index >= 0 && SDL_GetCurrentDisplayMode(index, &display) == 0 &&
         display.refresh_rate > 0 && std::abs(display.refresh_rate - mode.rate) * 10 > mode.rate)
         m.useSteadyClock();
-    m.lastReturn = m.next = Clock::now();
+    m.lastReturn = Clock::now();
+    m.clock.restartFrom(m.lastReturn);
     m.needsDraw = true;
 }
 
 void WindowPresenter::present(const u16* canvas) {
     Impl& m = *impl_;
     const size_t words = static_cast<size_t>(kCanvasWidth) * kCanvasHeight;
-    const bool same = m.shown.size() == words &&
-                      std::memcmp(m.shown.data(), canvas, words * sizeof(u16)) == 0;
+    const bool same =
+        m.shown.size() == words && std::memcmp(m.shown.data(), canvas, words * sizeof(u16)) == 0;
     // The window keeps the picture on show, so an unchanged one is not drawn again; while
     // probing the retrace every frame is.
     if (same && !m.needsDraw && m.pacing != Pacing::Probe) return;
@@ -435,7 +463,9 @@ void WindowPresenter::waitVSync() {
     m.pump();
 }
 
-const WindowInput& WindowPresenter::input() const { return impl_->input; }
+const WindowInput& WindowPresenter::input() const {
+    return impl_->input;
+}
 
 bool displayAvailable(std::string* detail) {
     SDL_SetMainReady();
@@ -449,7 +479,9 @@ bool displayAvailable(std::string* detail) {
 WindowPadSource::WindowPadSource(std::unique_ptr<InputSource> remotes, const WindowInput& input)
     : remotes_(std::move(remotes)), input_(input) {}
 
-Sample WindowPadSource::startup() { return remotes_->startup(); }
+Sample WindowPadSource::startup() {
+    return remotes_->startup();
+}
 
 std::optional<Sample> WindowPadSource::next() {
     std::optional<Sample> sample = remotes_->next();

@@ -38,9 +38,9 @@ struct CanvasPixel {
 struct WindowInput {
     std::optional<CanvasPixel> mouse;  // the canvas pixel under the pointer, or nothing
     bool leftButton = false;
-    std::vector<s32> keysHeld;         // SDL key codes
-    bool padStart = false;             // Escape, or Start on a game controller
-    bool remoteOn[2] = {true, true};   // F1 and F2 switch Remote #1 and #2 off and on
+    std::vector<s32> keysHeld;        // SDL key codes
+    bool padStart = false;            // Escape, or Start on a game controller
+    bool remoteOn[2] = {true, true};  // F1 and F2 switch Remote #1 and #2 off and on
 };
 
 // Where the canvas lies in a drawable area of w x h pixels: as large as fits with 4:3 kept,
@@ -54,12 +54,12 @@ std::optional<CanvasPixel> canvasPixelAt(const Letterbox& box, int x, int y);
 
 struct WindowSettings {
     bool fullscreen = false;
-    int scale = 2;       // the window starts at 640 x 480 times this, shrunk to fit the display
-    bool paced = true;   // off only to measure presentation
+    int scale = 2;      // the window starts at 640 x 480 times this, shrunk to fit the display
+    bool paced = true;  // off only to measure presentation
 };
 
 class WindowPresenter : public Presenter {
-public:
+   public:
     // Opens the window, black. Throws ProgramEnd with status 1, naming SDL's error, when no
     // display can be opened.
     static std::unique_ptr<WindowPresenter> create(const WindowSettings& settings);
@@ -71,7 +71,7 @@ public:
 
     const WindowInput& input() const;
 
-private:
+   private:
     struct Impl;
     explicit WindowPresenter(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
@@ -84,12 +84,12 @@ bool displayAvailable(std::string* detail);
 // The pad's Start comes from the window whatever plays the Remotes: adds it to each sample of
 // the wrapped source.
 class WindowPadSource : public InputSource {
-public:
+   public:
     WindowPadSource(std::unique_ptr<InputSource> remotes, const WindowInput& input);
     Sample startup() override;
     std::optional<Sample> next() override;
 
-private:
+   private:
     std::unique_ptr<InputSource> remotes_;
     const WindowInput& input_;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,11 +41,13 @@ constexpr auto kEventTimeout = 60s;
 
 // A child process that is killed and reaped however the test ends.
 class Child {
-public:
+   public:
     // The child inherits the test's descriptors, so a pipe end can be handed over.
     Child(std::vector<std::string> argv, const std::vector<std::string>& env) {
         pid_ = fork();
         if (pid_ == 0) {
+            // Even if the test itself is killed (a ctest timeout), nothing outlives it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
             const int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
@@ -81,7 +84,7 @@ public:
         return status_;
     }
 
-private:
+   private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -89,7 +92,9 @@ private:
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+    const unsigned char* at(int x, int y) const {
+        return &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    }
 };
 
 std::string shellQuote(const std::string& s) {
@@ -114,14 +119,17 @@ std::optional<Image> readPpm(const std::string& command) {
         ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
         img.rgb.resize(n);
         for (size_t i = 0; ok && i < n; i++)
-            img.rgb[i] = bytes == 2 ? raw[2 * i] : static_cast<unsigned char>(raw[i] * 255 / maxval);
+            img.rgb[i] =
+                bytes == 2 ? raw[2 * i] : static_cast<unsigned char>(raw[i] * 255 / maxval);
     }
     const int status = pclose(f);
     if (!ok || status != 0) return std::nullopt;
     return img;
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 std::string output(const std::string& command) {
     std::string out;
@@ -153,7 +161,7 @@ const u16 kBlack = 0x0000, kWhite = 0xffff, kGolden = 0xff00, kGreen = 0x0ff0, k
           kRed = 0xf000;
 
 class WindowSession : public ::testing::Test {
-protected:
+   protected:
     std::filesystem::path dir;
     std::optional<Child> xvfb;
     std::optional<Child> program;
@@ -174,7 +182,8 @@ protected:
     void TearDown() override {
         // What the window showed last, for whoever reads the failure.
         if (HasFailure() && lastShot.w > 0) {
-            const std::string path = (std::filesystem::current_path() / "window-failure.ppm").string();
+            const std::string path =
+                (std::filesystem::current_path() / "window-failure.ppm").string();
             if (FILE* f = std::fopen(path.c_str(), "wb")) {
                 std::fprintf(f, "P6\n%d %d\n255\n", lastShot.w, lastShot.h);
                 std::fwrite(lastShot.rgb.data(), 1, lastShot.rgb.size(), f);
@@ -191,10 +200,10 @@ protected:
     void startXvfb() {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                              "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                                              "-noreset"},
-                     std::vector<std::string>{});
+        xvfb.emplace(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{});
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -255,9 +264,7 @@ protected:
         return false;
     }
 
-    void xdo(const std::string& args) {
-        ASSERT_TRUE(run("xdotool " + args)) << "xdotool " << args;
-    }
+    void xdo(const std::string& args) { ASSERT_TRUE(run("xdotool " + args)) << "xdotool " << args; }
     // Moves the pointer onto canvas pixel (x, y): the middle of its block in the window.
     void pointAt(int x, int y) {
         xdo("mousemove --window " + window + " " + std::to_string(x * kScale + kScale / 2) + " " +
@@ -278,9 +285,10 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
 
     // The title screen, at 1280 x 960 (the screen is large enough for scale 2).
     Image img;
-    ASSERT_TRUE(waitForPicture([](const Image& i) {
-        return canvasIs(i, 0, 0, kWhite) && canvasIs(i, 639, 479, kWhite);
-    }, &img)) << "no title screen; last shot " << img.w << "x" << img.h;
+    ASSERT_TRUE(waitForPicture(
+        [](const Image& i) { return canvasIs(i, 0, 0, kWhite) && canvasIs(i, 639, 479, kWhite); },
+        &img))
+        << "no title screen; last shot " << img.w << "x" << img.h;
 
     // A on the keyboard: the calibration screen with the first target golden.
     xdo("windowfocus " + window);
@@ -296,13 +304,16 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
     for (int i = 0; i < 4; i++) {
         pointAt(targets[i][0], targets[i][1]);
         xdo("mousedown 1");
-        ASSERT_TRUE(waitForPicture([](const Image& s) { return anyIn(s, 100, 164, 228, 292, kCyan); }))
-            << "the camera did not see the pen on target " << i;
+        ASSERT_TRUE(waitForPicture([](const Image& s) {
+            return anyIn(s, 100, 164, 228, 292, kCyan);
+        })) << "the camera did not see the pen on target "
+            << i;
         xdo("mouseup 1");
         if (i < 3) {
             ASSERT_TRUE(waitForPicture([&](const Image& s) {
                 return canvasIs(s, targets[i][0], targets[i][1], kGreen);
-            })) << "target " << i << " was not taken";
+            })) << "target "
+                << i << " was not taken";
         }
     }
     // The drawing screen: white where the camera panel was, the control bar at the bottom.
@@ -375,7 +386,8 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
     ASSERT_TRUE(status) << "the program did not end when its window was closed";
     EXPECT_EQ(*status, 0);
 
-    const std::optional<Image> last = readPpm("convert " + shellQuote(finalPng) + " -depth 8 ppm:-");
+    const std::optional<Image> last =
+        readPpm("convert " + shellQuote(finalPng) + " -depth 8 ppm:-");
     ASSERT_TRUE(last) << "no screenshot written";
     ASSERT_EQ(last->w, 640);
     for (int y = 0; y < 480; y++)
@@ -392,7 +404,8 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
     const std::optional<int> replayed = replay.wait(kEventTimeout);
     ASSERT_TRUE(replayed);
     ASSERT_EQ(*replayed, 0);
-    const std::optional<Image> again = readPpm("convert " + shellQuote(replayPng) + " -depth 8 ppm:-");
+    const std::optional<Image> again =
+        readPpm("convert " + shellQuote(replayPng) + " -depth 8 ppm:-");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->rgb, last->rgb) << "the replay ends on another picture";
 }
