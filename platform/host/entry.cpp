@@ -12,6 +12,7 @@
 #include "input/script.h"
 #include "input/sim.h"
 #include "input/wiimote.h"
+#include "interrupt.h"
 #include "options.h"
 #include "presentation.h"
 #include "program_end.h"
@@ -118,6 +119,7 @@ int run(const Options& options) {
         } else if (!source) {
             source = inputDriver(options.input).create(options, nullptr);
         }
+        if (options.headless) catchInterrupts();
         if (!options.framesDir.empty()) makeDirectory(options.framesDir);
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
         Presenter* presenter = window                     ? static_cast<Presenter*>(window.get())

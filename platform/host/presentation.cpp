@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "grrlib.h"
+#include "interrupt.h"
 #include "program_end.h"
 #include "video.h"
 #include "video/png.h"
@@ -55,6 +56,7 @@ void Presentation::render() {
 
 void Presentation::waitVSync() {
     if (presenter_ != nullptr) presenter_->waitVSync();
+    if (interrupted()) throw ProgramEnd{kExitOk, ""};
 }
 
 void Presentation::writeLastPicture(const std::string& path) const {
