@@ -19,12 +19,12 @@ int tool = 0;
 int colorindex = 0;
 char msg[255];
 
-static const int buttonA = 0x0008;
-static const int buttonB = 0x0004;
-static const int buttonHome = 0x0080;
-static const int buttonPlus = 0x1000;
-static const int buttonMinus = 0x0010;
-static const int padStart = 0x1000;
+static const int buttonA = WPAD_BUTTON_A;
+static const int buttonB = WPAD_BUTTON_B;
+static const int buttonHome = WPAD_BUTTON_HOME;
+static const int buttonPlus = WPAD_BUTTON_PLUS;
+static const int buttonMinus = WPAD_BUTTON_MINUS;
+static const int padStart = PAD_BUTTON_START;
 
 int buttonPushed(int buttons) {
     if (WPAD_ButtonsDown(wiimotenum) & buttons) return 1;
