@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-const WBPoint screenDim = {640, 480};
-const WBPoint wiimoteDim = {1024, 768};
+#include "dimensions.h"
+
+const WBPoint screenDim = {kCanvasWidth, kCanvasHeight};
+const WBPoint wiimoteDim = {kCameraWidth, kCameraHeight};
 const WBPoint zero = {0, 0};
 
 WBPoint normToScreen(WBPoint pt) { return {pt.u * screenDim.u, pt.v * screenDim.v}; }

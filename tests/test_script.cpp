@@ -11,7 +11,7 @@
 
 #include "input/script.h"
 #include "program_end.h"
-#include "recorder.h"
+#include "host/recorder.h"
 
 namespace vantrel {
 namespace {

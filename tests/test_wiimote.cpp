@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "controllers.h"
+#include "host/controllers.h"
 #include "program_end.h"
 #include "input/script.h"
 #include "input/wiimote.h"
-#include "recorder.h"
+#include "host/recorder.h"
 
 namespace vantrel {
 
@@ -207,11 +207,11 @@ TEST(WiimoteButtons, QuickPressIsOneEdgeThroughTheControllers) {
     controllers.startup();
     rig.world.send("/r0", keyEvent(RemoteKey::kA, KeyState::kPressed));
     rig.world.send("/r0", keyEvent(RemoteKey::kA, KeyState::kReleased));
-    controllers.scanPad();
-    controllers.scanRemotes();
+    controllers.samplePadAndRemotes();
+    controllers.showRemotes();
     EXPECT_EQ(controllers.remoteDown(0), WPAD_BUTTON_A);
-    controllers.scanPad();
-    controllers.scanRemotes();
+    controllers.samplePadAndRemotes();
+    controllers.showRemotes();
     EXPECT_EQ(controllers.remoteDown(0), 0u);
 }
 
@@ -654,8 +654,8 @@ TEST(WiimoteRecording, ReplaysToWhatTheProgramRead) {
             }
             if (f == 200)
                 rig.world.send("/button", keyEvent(RemoteKey::kHome, KeyState::kAutoRepeat));
-            controllers().scanPad();
-            controllers().scanRemotes();
+            controllers().samplePadAndRemotes();
+            controllers().showRemotes();
             live.push_back(seenByProgram());
             for (const ir_dot_t& d : live.back().records[1].ir.dot)
                 wentBelowZero |= static_cast<s32>(d.x) < 0 || static_cast<s32>(d.y) < 0;
@@ -669,11 +669,11 @@ TEST(WiimoteRecording, ReplaysToWhatTheProgramRead) {
     controllers().startup();
     EXPECT_TRUE(seenByProgram() == live[0]) << "start-up";
     for (size_t f = 1; f < live.size(); f++) {
-        controllers().scanPad();
-        controllers().scanRemotes();
+        controllers().samplePadAndRemotes();
+        controllers().showRemotes();
         ASSERT_TRUE(seenByProgram() == live[f]) << "frame " << f;
     }
-    EXPECT_THROW(controllers().scanPad(), ProgramEnd);  // the script ends with the session
+    EXPECT_THROW(controllers().samplePadAndRemotes(), ProgramEnd);  // the script ends with the session
     controllers().attach(nullptr, nullptr);
     if (!HasFailure()) std::remove(path);
 }

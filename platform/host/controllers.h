@@ -1,11 +1,12 @@
 // Controller state behind the WPAD_* and PAD_* calls: one sample a frame from the chosen
-// input source, and the sample before it for the edges.
+// input source, and the sample before it for the edges. PAD_ScanPads takes the frame's
+// sample, pad and Remotes at once, so that WPAD_ScanPads right after it shows the same one.
 #pragma once
 
 #include <functional>
 
 #include "input/source.h"
-#include "sample.h"
+#include "input/sample.h"
 
 namespace vantrel {
 
@@ -16,11 +17,12 @@ public:
     void attach(InputSource* source, Tap tap);
     // Reads what start-up sees, once; later calls do nothing.
     void startup();
-    // The start of a frame: the next sample from the source. Ends the program when the
-    // source has nothing more.
-    void scanPad();
-    // The Remotes' half of the same sample; their edges are against the previous scan.
-    void scanRemotes();
+    // The start of a frame (PAD_ScanPads): the next sample from the source, pad and Remotes;
+    // the pad's half shows at once. Ends the program when the source has nothing more.
+    void samplePadAndRemotes();
+    // The Remotes' half of the same sample (WPAD_ScanPads); their edges are against the
+    // previous one.
+    void showRemotes();
 
     u16 padDown(int port) const;
     u32 remoteDown(int chan) const;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "sample.h"
+#include "input/sample.h"
 
 namespace vantrel {
 

@@ -24,11 +24,14 @@ public:
 
     Sample startup() override;
     std::optional<Sample> next() override;
+    bool live() const override { return false; }
 
 private:
     struct Impl;
     explicit ScriptSource(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+extern const InputBackend kScriptInput;
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "png.h"
+#include "files/png_file.h"
 
 #include <png.h>
 
@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "dimensions.h"
+#include "video/rgb565.h"
 
 namespace vantrel {
 
