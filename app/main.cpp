@@ -39,7 +39,9 @@ void reboot(void) {
     IOS_Close(fd);
 }
 
-static void reinitialise(void) { WB_Init(wbwiimotenum); }
+static void reinitialise(void) {
+    WB_Init(wbwiimotenum);
+}
 
 // Swaps the Remotes' roles on + or -; answers whether it did.
 static int swapTest(void) {
@@ -131,10 +133,18 @@ int main(int, char**) {
         WB_Read();
         const WBStatus status = WB_GetStatus();
         switch (state) {
-            case STATE_TITLE: titleStep(status); break;
-            case STATE_TEST: testStep(status); break;
-            case STATE_CALIBRATING: calibratingStep(status); break;
-            default: drawingModeStep(status); break;
+            case STATE_TITLE:
+                titleStep(status);
+                break;
+            case STATE_TEST:
+                testStep(status);
+                break;
+            case STATE_CALIBRATING:
+                calibratingStep(status);
+                break;
+            default:
+                drawingModeStep(status);
+                break;
         }
         GRRLIB_Render();
         VIDEO_WaitVSync();

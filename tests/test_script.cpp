@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/recorder.h"
 #include "input/script.h"
 #include "program_end.h"
-#include "host/recorder.h"
 
 namespace vantrel {
 namespace {

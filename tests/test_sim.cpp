@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "host/controllers.h"
-#include "input/sim.h"
 #include "host/options.h"
-#include "pad.h"
 #include "input/pool.h"
+#include "input/sim.h"
 #include "input/window_input.h"
+#include "pad.h"
 #include "video/letterbox.h"
 #include "video/window.h"
 #include "whiteboard.h"

@@ -30,7 +30,8 @@ bool writePng(const std::string& path, const u16* canvas, std::string* error) {
     std::vector<u8> rows(static_cast<size_t>(kCanvasWidth) * kCanvasHeight * 3);
     for (int i = 0; i < kCanvasWidth * kCanvasHeight; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
     std::vector<png_bytep> rowPointers(kCanvasHeight);
-    for (int y = 0; y < kCanvasHeight; y++) rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
+    for (int y = 0; y < kCanvasHeight; y++)
+        rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         *error = "cannot encode the picture";

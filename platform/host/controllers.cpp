@@ -106,21 +106,31 @@ void fillRecord(const RemoteState& remote, u32 buttonsBefore, WPADData* data) {
 
 using vantrel::controllers;
 
-u32 PAD_Init(void) { return 1; }
+u32 PAD_Init(void) {
+    return 1;
+}
 u32 PAD_ScanPads(void) {
     controllers().samplePadAndRemotes();
     return 1;
 }
-u16 PAD_ButtonsDown(int pad) { return controllers().padDown(pad); }
+u16 PAD_ButtonsDown(int pad) {
+    return controllers().padDown(pad);
+}
 
 s32 WPAD_Init(void) {
     controllers().startup();
     return 0;
 }
-s32 WPAD_SetDataFormat(s32 chan, s32) { return chan >= 0 && chan < vantrel::kRemotes ? 0 : -1; }
+s32 WPAD_SetDataFormat(s32 chan, s32) {
+    return chan >= 0 && chan < vantrel::kRemotes ? 0 : -1;
+}
 s32 WPAD_ScanPads(void) {
     controllers().showRemotes();
     return 0;
 }
-u32 WPAD_ButtonsDown(s32 chan) { return controllers().remoteDown(chan); }
-s32 WPAD_Read(s32 chan, WPADData* data) { return controllers().read(chan, data); }
+u32 WPAD_ButtonsDown(s32 chan) {
+    return controllers().remoteDown(chan);
+}
+s32 WPAD_Read(s32 chan, WPADData* data) {
+    return controllers().read(chan, data);
+}

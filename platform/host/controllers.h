@@ -5,13 +5,13 @@
 
 #include <functional>
 
-#include "input/source.h"
 #include "input/sample.h"
+#include "input/source.h"
 
 namespace vantrel {
 
 class Controllers {
-public:
+   public:
     using Tap = std::function<void(const Sample&, bool atStartup)>;
 
     void attach(InputSource* source, Tap tap);
@@ -30,15 +30,15 @@ public:
     s32 read(int chan, WPADData* data) const;
     static constexpr s32 kNoController = -1;
 
-private:
+   private:
     InputSource* source_ = nullptr;
     Tap tap_;
     void keepStartupView(Sample& first) const;
 
     bool started_ = false;
     bool scanned_ = false;  // a frame's sample has been taken
-    Sample pending_;      // the newest sample taken from the source
-    Sample remotes_;      // what WPAD_* report: the Remotes of the last WPAD_ScanPads
+    Sample pending_;        // the newest sample taken from the source
+    Sample remotes_;        // what WPAD_* report: the Remotes of the last WPAD_ScanPads
     Sample remotesBefore_;
     u16 pad_ = 0;
     u16 padBefore_ = 0;

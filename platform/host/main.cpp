@@ -33,10 +33,9 @@ void say(const std::string& text) {
 // --input NAME takes that row; auto takes the first row ready to play, or else the first
 // that waits for its devices.
 std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window) {
-    const InputContext context{window != nullptr ? &window->state() : nullptr, std::cerr, !options.input.empty(),
-                               [](const std::string& path) {
-                                   tvOutput().writePictureOnShow(path);
-                               }};
+    const InputContext context{
+        window != nullptr ? &window->state() : nullptr, std::cerr, !options.input.empty(),
+        [](const std::string& path) { tvOutput().writePictureOnShow(path); }};
     if (!options.input.empty()) {
         for (const InputBackend* b : inputBackends()) {
             if (options.input != b->name) continue;

@@ -25,8 +25,9 @@ std::string footer() {
 }
 
 std::string inputHelp() {
-    std::string help = "Who plays the Remotes: auto (the default) takes the first of these that "
-                       "is ready, or else the first that waits for its devices:";
+    std::string help =
+        "Who plays the Remotes: auto (the default) takes the first of these that "
+        "is ready, or else the first that waits for its devices:";
     for (const InputBackend* b : inputBackends())
         help += std::string("\n  ") + b->name + ": " + b->description;
     return help;

@@ -56,9 +56,17 @@ void TvOutput::writePictureOnShow(const std::string& path) const {
 using vantrel::tvOutput;
 
 void VIDEO_Init(void) {}
-void VIDEO_WaitVSync(void) { tvOutput().waitVSync(); }
-u32 VIDEO_GetCurrentTvMode(void) { return tvOutput().tvStandard(); }
+void VIDEO_WaitVSync(void) {
+    tvOutput().waitVSync();
+}
+u32 VIDEO_GetCurrentTvMode(void) {
+    return tvOutput().tvStandard();
+}
 
-void GRRLIB_InitVideo(void) { tvOutput().initVideo(); }
+void GRRLIB_InitVideo(void) {
+    tvOutput().initVideo();
+}
 void GRRLIB_Start(void) {}
-void GRRLIB_Render(void) { tvOutput().render(); }
+void GRRLIB_Render(void) {
+    tvOutput().render();
+}

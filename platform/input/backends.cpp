@@ -16,6 +16,8 @@ const InputBackend* const kInputs[] = {
 };
 }  // namespace
 
-std::span<const InputBackend* const> inputBackends() { return kInputs; }
+std::span<const InputBackend* const> inputBackends() {
+    return kInputs;
+}
 
 }  // namespace vantrel

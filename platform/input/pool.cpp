@@ -16,7 +16,8 @@ Sample InputPool::merge(const std::vector<Sample>& samples) {
             break;
         }
     }
-    for (const Sample& s : samples) merged.padButtons = static_cast<u16>(merged.padButtons | s.padButtons);
+    for (const Sample& s : samples)
+        merged.padButtons = static_cast<u16>(merged.padButtons | s.padButtons);
     return merged;
 }
 

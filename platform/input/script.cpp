@@ -395,8 +395,7 @@ std::unique_ptr<ScriptSource> ScriptSource::parse(const std::string& name, const
 std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screenshot screenshot) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
-        throw ProgramEnd{kExitUsage,
-                         path + ": cannot read the script: " + std::strerror(errno)};
+        throw ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(errno)};
     std::string text;
     char buffer[65536];
     size_t got;
@@ -406,8 +405,7 @@ std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screen
     const int error = errno != 0 ? errno : EIO;
     std::fclose(file);
     if (failed)
-        throw ProgramEnd{kExitUsage,
-                         path + ": cannot read the script: " + std::strerror(error)};
+        throw ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(error)};
     return parse(path, text, std::move(screenshot));
 }
 
@@ -458,8 +456,8 @@ InputChoice createScript(const InputContext& context) {
 
 }  // namespace
 
-const InputBackend kScriptInput = {
-    "script", "replay --script FILE, frame by frame", addScriptOptions, checkScriptOptions,
-    nullptr, createScript};
+const InputBackend kScriptInput = {"script",         "replay --script FILE, frame by frame",
+                                   addScriptOptions, checkScriptOptions,
+                                   nullptr,          createScript};
 
 }  // namespace vantrel

@@ -234,7 +234,9 @@ InputChoice createSim(const InputContext& context) {
 
 }  // namespace
 
-const SimSettings& simSettingsChosen() { return simSettings; }
+const SimSettings& simSettingsChosen() {
+    return simSettings;
+}
 
 std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input) {
     SimSettings keysOnly;
@@ -243,7 +245,8 @@ std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input) {
 }
 
 const InputBackend kSimInput = {
-    "sim", "simulated Remotes: the mouse is the pen, the keyboard is Remote #1", addSimOptions,
-    checkSimOptions, nullptr, createSim};
+    "sim",         "simulated Remotes: the mouse is the pen, the keyboard is Remote #1",
+    addSimOptions, checkSimOptions,
+    nullptr,       createSim};
 
 }  // namespace vantrel

@@ -59,7 +59,9 @@ void WindowInput::attach(CanvasWindow* window) {
     if (!controllersStarted_) controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
-std::unique_ptr<InputSource> WindowInput::padSource() { return std::make_unique<PadSource>(*this); }
+std::unique_ptr<InputSource> WindowInput::padSource() {
+    return std::make_unique<PadSource>(*this);
+}
 
 void WindowInput::keyDown(s32 key, bool repeat) {
     if (repeat) return;
@@ -133,7 +135,8 @@ void WindowInput::apply(const SDL_Event& e) {
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-                const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                const SDL_JoystickID id =
+                    SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
                 if (pads_.count(id) != 0)
                     SDL_GameControllerClose(pad);  // already open: drop the extra reference
                 else

@@ -14,6 +14,8 @@ const PresenterBackend* const kPresenters[] = {
 };
 }  // namespace
 
-std::span<const PresenterBackend* const> presenterBackends() { return kPresenters; }
+std::span<const PresenterBackend* const> presenterBackends() {
+    return kPresenters;
+}
 
 }  // namespace vantrel

@@ -48,8 +48,8 @@ PresenterChoice createPacedHeadless(const PresenterContext& context) {
 const PresenterBackend kHeadlessPresenter = {
     "headless", "no window; a script runs as fast as it can", nullptr, nullptr, createHeadless};
 
-const PresenterBackend kPacedHeadlessPresenter = {
-    "paced-headless", "no window; live Remotes keep the TV's pace", nullptr, nullptr,
-    createPacedHeadless};
+const PresenterBackend kPacedHeadlessPresenter = {"paced-headless",
+                                                  "no window; live Remotes keep the TV's pace",
+                                                  nullptr, nullptr, createPacedHeadless};
 
 }  // namespace vantrel

@@ -29,7 +29,9 @@ void Pacing::presented(Clock::time_point before, Clock::time_point after, Clock:
     if (probed_ >= kProbeSkip + kProbeFrames) decide();
 }
 
-void Pacing::decide() { mode_ = vsyncLike_ >= kProbeFrames * 3 / 4 ? Mode::kVsync : Mode::kSteady; }
+void Pacing::decide() {
+    mode_ = vsyncLike_ >= kProbeFrames * 3 / 4 ? Mode::kVsync : Mode::kSteady;
+}
 
 Pacing::Clock::time_point Pacing::frameEnd(Clock::time_point now, bool presented) {
     tickTaken_ = false;

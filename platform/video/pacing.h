@@ -44,9 +44,9 @@ class Pacing {
     Mode mode_ = Mode::kProbe;
     bool paced_ = true;
     Clock::duration period_ = std::chrono::nanoseconds(1'000'000'000 / 60);
-    Clock::time_point lastEnd_{};     // when the last frame ended
-    Clock::time_point nextTick_{};    // the steady clock's next tick
-    bool tickTaken_ = false;          // this frame ends on a tick of the steady clock
+    Clock::time_point lastEnd_{};   // when the last frame ended
+    Clock::time_point nextTick_{};  // the steady clock's next tick
+    bool tickTaken_ = false;        // this frame ends on a tick of the steady clock
     int probed_ = 0;
     int vsyncLike_ = 0;
 };

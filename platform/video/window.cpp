@@ -67,8 +67,8 @@ struct WindowPresenter::Impl {
     bool videoStarted = false;
     bool paced = true;
 
-    std::vector<u16> shown;   // the picture last drawn into the window
-    bool needsDraw = true;    // the window must be drawn again even if the picture is the same
+    std::vector<u16> shown;    // the picture last drawn into the window
+    bool needsDraw = true;     // the window must be drawn again even if the picture is the same
     bool textureLost = false;  // the renderer was reset and took the texture with it
     bool pendingPresent = false;
     Pacing pacing;
@@ -298,10 +298,12 @@ PresenterChoice createWindow(const PresenterContext& context) {
 
 }  // namespace
 
-const WindowSettings& windowSettingsChosen() { return settings; }
+const WindowSettings& windowSettingsChosen() {
+    return settings;
+}
 
-const PresenterBackend kWindowPresenter = {
-    "window", "the canvas in a window, or full screen on a TV", addWindowOptions,
-    checkDisplayCommand, createWindow};
+const PresenterBackend kWindowPresenter = {"window",
+                                           "the canvas in a window, or full screen on a TV",
+                                           addWindowOptions, checkDisplayCommand, createWindow};
 
 }  // namespace vantrel
