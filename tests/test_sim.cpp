@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/controllers.h"
 #include "host/options.h"
+#include "input/key_bindings.h"
 #include "input/pool.h"
 #include "input/sim.h"
 #include "input/window_input.h"
@@ -205,6 +207,30 @@ TEST(InputPool, EachChannelFromTheFirstSourceWithARemoteThereAndThePadFromAll) {
 
     cameraSource->framesLeft_ = 0;  // a member that ends ends the pool
     EXPECT_FALSE(pool.next().has_value());
+}
+
+// The README's key table is the bindings' own, row for row.
+TEST(SimKeys, TheReadmesKeyTableIsTheBindings) {
+    std::ifstream readme(VANTREL_README);
+    ASSERT_TRUE(readme) << VANTREL_README;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string line;
+    bool inKeys = false;
+    while (std::getline(readme, line)) {
+        if (line == "### Keys")
+            inKeys = true;
+        else if (inKeys && line.rfind("#", 0) == 0)
+            break;
+        if (!inKeys || line.rfind("| ", 0) != 0 || line.rfind("| Key |", 0) == 0) continue;
+        const size_t middle = line.find(" | ");
+        ASSERT_NE(middle, std::string::npos) << line;
+        rows.emplace_back(line.substr(2, middle - 2),
+                          line.substr(middle + 3, line.size() - middle - 5));
+    }
+    std::vector<std::pair<std::string, std::string>> bindings;
+    for (size_t i = 0; i < kKeyBindingCount; i++)
+        bindings.emplace_back(kKeyBindings[i].keys, kKeyBindings[i].meaning);
+    EXPECT_EQ(rows, bindings);
 }
 
 TEST(SimKeys, TheKeyboardRemoteHasNoCamera) {

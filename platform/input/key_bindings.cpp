@@ -72,11 +72,15 @@ u32 remoteButtonForKey(s32 sdlKeycode) {
 }
 
 std::string keyHelp() {
+    constexpr size_t kColumn = 26;  // where the meanings start; longer keys get a line of their own
     std::string out;
     for (const KeyBinding& b : kKeyBindings) {
-        std::string line = "  ";
-        line += b.keys;
-        line.resize(std::max<size_t>(line.size() + 2, 24), ' ');
+        std::string line = std::string("  ") + b.keys;
+        if (line.size() + 2 > kColumn) {
+            out += line + "\n";
+            line.clear();
+        }
+        line.resize(kColumn, ' ');
         out += line + b.meaning + "\n";
     }
     return out;
