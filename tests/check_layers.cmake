@@ -2,7 +2,9 @@
 #   - app/, pen/ and display/ include only each other and the SDK declarations (platform/sdk);
 #   - nothing under platform/input includes video/ but the letterbox interface;
 #   - nothing under platform/video includes input/;
-#   - host/ is private: no other room includes it.
+#   - host/ is private: no other room includes it;
+#   - of the system, the platform includes the kit it implements (grrlib.h), and only
+#     host/system_watch.cpp reads the application's state.
 cmake_minimum_required(VERSION 3.25)
 
 set(problems "")
@@ -14,6 +16,9 @@ foreach(h ${system_headers})
     list(APPEND allowed ${name})
 endforeach()
 file(GLOB host_files RELATIVE ${ROOT}/platform/host ${ROOT}/platform/host/*.h)
+file(GLOB system_only RELATIVE ${ROOT}/app ${ROOT}/app/*.h)
+file(GLOB pen_only RELATIVE ${ROOT}/pen ${ROOT}/pen/*.h)
+list(APPEND system_only ${pen_only} font5.h)
 
 function(includes_of file out)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -51,6 +56,9 @@ foreach(f ${platform_files})
         endif()
         if(room STREQUAL "video" AND name MATCHES "^input/")
             string(APPEND problems "platform/${f} (video) includes \"${name}\" (input)\n")
+        endif()
+        if(name IN_LIST system_only AND NOT f STREQUAL "host/system_watch.cpp")
+            string(APPEND problems "platform/${f} includes the system's \"${name}\"; only host/system_watch.cpp reads the system\n")
         endif()
         if(NOT room STREQUAL "host")
             get_filename_component(base ${name} NAME)

@@ -7,7 +7,8 @@
 
 namespace vantrel {
 
-// False with a reason in *error when the file cannot be written.
-bool writePng(const std::string& path, const u16* canvas, std::string* error);
+// False with a reason in *error when the file cannot be written. `synced`: on the disk before
+// it takes its name (see files/output_file.h); off for --frames-dir's stream of frames.
+bool writePng(const std::string& path, const u16* canvas, std::string* error, bool synced = true);
 
 }  // namespace vantrel

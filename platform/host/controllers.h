@@ -24,6 +24,9 @@ class Controllers {
     // previous one.
     void showRemotes();
 
+    // This frame's sample as the source gave it (all its buttons, before any edge).
+    const Sample& frameSample() const { return pending_; }
+
     u16 padDown(int port) const;
     u32 remoteDown(int chan) const;
     // 0, or kNoController with an all-zero record.

@@ -19,6 +19,7 @@ void TvOutput::attach(Presenter* presenter, u32 tvStandard, std::string framesDi
     presenter_ = presenter;
     tvStandard_ = tvStandard;
     framesDir_ = std::move(framesDir);
+    afterRender_ = nullptr;
     picture_.assign(kCanvasWords, 0x0000);
     presented_ = 0;
 }
@@ -34,10 +35,14 @@ void TvOutput::render() {
     if (!framesDir_.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06ld.png", presented_);
-        writePictureOnShow(framesDir_ + name);
+        const std::string path = framesDir_ + name;
+        std::string error;
+        if (!writePng(path, picture_.data(), &error, false))
+            throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
     }
     presented_++;
     if (presenter_ != nullptr) presenter_->present(picture_.data());
+    if (afterRender_) afterRender_();
 }
 
 void TvOutput::waitVSync() {

@@ -3,6 +3,7 @@
 // presenter.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ class TvOutput {
    public:
     // tvStandard is VI_NTSC, VI_PAL or VI_MPAL.
     void attach(Presenter* presenter, u32 tvStandard, std::string framesDir);
+    // Runs after each picture is presented, with the picture on show: where the features
+    // around the system look at each frame.
+    void setAfterRender(std::function<void()> afterRender) {
+        afterRender_ = std::move(afterRender);
+    }
+    Presenter* presenter() const { return presenter_; }
     void initVideo();
     void render();
     void waitVSync();
@@ -34,6 +41,7 @@ class TvOutput {
     std::string framesDir_;
     std::vector<u16> picture_;
     long presented_ = 0;
+    std::function<void()> afterRender_;
 };
 
 TvOutput& tvOutput();

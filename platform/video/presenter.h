@@ -27,6 +27,9 @@ class Presenter {
     virtual void present(const u16* canvas) = 0;
     // Blocks until the next retrace (or returns at once where there is none to wait for).
     virtual void waitVSync() = 0;
+    // A short message for whoever watches the picture (the window shows it in its title) for
+    // about `seconds`, or until the next one when 0. Nowhere to show it: nothing happens.
+    virtual void showStatus(const std::string& /*text*/, int /*seconds*/) {}
 };
 
 struct PresenterContext {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace vantrel {
 namespace {
 
 using Clock = Pacing::Clock;
+
+constexpr char kTitle[] = "Vantrel";
 
 Clock::duration processCpuTime() {
     timespec t{};
@@ -73,6 +76,7 @@ struct WindowPresenter::Impl {
     bool pendingPresent = false;
     Pacing pacing;
     bool vsyncOff = false;
+    std::optional<Clock::time_point> statusUntil;  // when the title's message goes
 
     ~Impl() {
         SDL_DelEventWatch(watch, this);
@@ -175,7 +179,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m->window =
-        SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (m->window == nullptr) cannotOpen(sdlError());
     m->renderer = SDL_CreateRenderer(m->window, -1, settings.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (m->renderer == nullptr)
@@ -227,6 +231,19 @@ void WindowPresenter::waitVSync() {
     }
     std::this_thread::sleep_until(m.pacing.frameEnd(Clock::now(), presented));
     m.pacing.frameEnded(Clock::now());
+    if (m.statusUntil && Clock::now() >= *m.statusUntil) {
+        m.statusUntil.reset();
+        SDL_SetWindowTitle(m.window, kTitle);
+    }
+}
+
+void WindowPresenter::showStatus(const std::string& text, int seconds) {
+    Impl& m = *impl_;
+    SDL_SetWindowTitle(m.window, (std::string(kTitle) + " - " + text).c_str());
+    if (seconds > 0)
+        m.statusUntil = Clock::now() + std::chrono::seconds(seconds);
+    else
+        m.statusUntil.reset();
 }
 
 std::optional<CanvasPixel> WindowPresenter::canvasPixelUnder(int x, int y) const {

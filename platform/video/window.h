@@ -39,6 +39,7 @@ class WindowPresenter : public Presenter, public CanvasWindow {
     void open(const TvMode& mode) override;
     void present(const u16* canvas) override;
     void waitVSync() override;
+    void showStatus(const std::string& text, int seconds) override;
 
     std::optional<CanvasPixel> canvasPixelUnder(int x, int y) const override;
     void toggleFullscreen() override;
