@@ -16,6 +16,7 @@
 
 #include "program_end.h"
 #include "video/pacing.h"
+#include "video/rgb565.h"
 
 namespace vantrel {
 
@@ -70,7 +71,11 @@ struct WindowPresenter::Impl {
     bool videoStarted = false;
     bool paced = true;
 
-    std::vector<u16> shown;    // the picture last drawn into the window
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;  // the texture's
+    std::vector<Uint32> widened;               // the texture's pixel for each canvas word
+    std::vector<Uint32> staging;               // widened rows on their way to the texture
+    std::vector<u16> shown = std::vector<u16>(kCanvasWords);  // the picture the texture holds
+    bool textureHolds = false;                                // the texture holds `shown`
     bool needsDraw = true;     // the window must be drawn again even if the picture is the same
     bool textureLost = false;  // the renderer was reset and took the texture with it
     bool pendingPresent = false;
@@ -116,22 +121,83 @@ struct WindowPresenter::Impl {
         return 0;
     }
 
+    // A 32-bit format the renderer takes as it is, so that it makes no conversion of its
+    // own: the texture then holds exactly the colours the PNG files have.
+    void chooseFormat() {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        const Uint32 wanted[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888,
+                                 SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_BGR888};
+        format = SDL_PIXELFORMAT_ARGB8888;
+        bool found = false;
+        for (Uint32 w : wanted)
+            for (Uint32 i = 0; i < info.num_texture_formats && !found; i++)
+                if (info.texture_formats[i] == w) {
+                    format = w;
+                    found = true;
+                }
+        SDL_PixelFormat* pixel = SDL_AllocFormat(format);
+        widened.resize(65536);
+        for (u32 c = 0; c < 65536; c++) {
+            u8 rgb[3];
+            rgb565ToRgb8(static_cast<u16>(c), rgb);
+            widened[c] = pixel != nullptr ? SDL_MapRGBA(pixel, rgb[0], rgb[1], rgb[2], 255)
+                                          : 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+        }
+        if (pixel != nullptr) SDL_FreeFormat(pixel);
+        staging.assign(kCanvasWords, 0);
+    }
+
     void makeTexture() {
         if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                    kCanvasWidth, kCanvasHeight);
+        texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kCanvasWidth,
+                                    kCanvasHeight);
         if (texture == nullptr) cannotOpen("no texture for the canvas: " + sdlError());
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         textureLost = false;
+        textureHolds = false;
         needsDraw = true;
     }
 
-    void draw(const u16* canvas) {
+    // Widens rows first..last of the canvas and hands only them to the texture.
+    void upload(const u16* canvas, int first, int last) {
+        const size_t from = static_cast<size_t>(first) * kCanvasWidth;
+        const size_t to = static_cast<size_t>(last + 1) * kCanvasWidth;
+        for (size_t i = from; i < to; i++) staging[i] = widened[canvas[i]];
+        const SDL_Rect band{0, first, kCanvasWidth, last - first + 1};
+        SDL_UpdateTexture(texture, &band, staging.data() + from,
+                          kCanvasWidth * static_cast<int>(sizeof(Uint32)));
+        std::memcpy(shown.data() + from, canvas + from, (to - from) * sizeof(u16));
+        textureHolds = true;
+    }
+
+    // The rows where the canvas differs from what the texture holds, or none.
+    bool changedRows(const u16* canvas, int* first, int* last) const {
+        if (!textureHolds) {
+            *first = 0;
+            *last = kCanvasHeight - 1;
+            return true;
+        }
+        const size_t rowBytes = kCanvasWidth * sizeof(u16);
+        int top = 0;
+        while (top < kCanvasHeight && std::memcmp(shown.data() + top * kCanvasWidth,
+                                                  canvas + top * kCanvasWidth, rowBytes) == 0)
+            top++;
+        if (top == kCanvasHeight) return false;
+        int bottom = kCanvasHeight - 1;
+        while (std::memcmp(shown.data() + bottom * kCanvasWidth, canvas + bottom * kCanvasWidth,
+                           rowBytes) == 0)
+            bottom--;
+        *first = top;
+        *last = bottom;
+        return true;
+    }
+
+    void draw() {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
         const Letterbox box = letterbox(w, h);
         const SDL_Rect dst{box.x, box.y, box.w, box.h};
-        SDL_UpdateTexture(texture, nullptr, canvas, kCanvasWidth * static_cast<int>(sizeof(u16)));
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
@@ -185,6 +251,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     if (m->renderer == nullptr)
         m->renderer = SDL_CreateRenderer(m->window, -1, SDL_RENDERER_SOFTWARE);
     if (m->renderer == nullptr) cannotOpen("no renderer for it: " + sdlError());
+    m->chooseFormat();
     m->makeTexture();
     SDL_SetRenderDrawColor(m->renderer, 0, 0, 0, 255);
     SDL_RenderClear(m->renderer);
@@ -208,13 +275,13 @@ void WindowPresenter::open(const TvMode& mode) {
 void WindowPresenter::present(const u16* canvas) {
     Impl& m = *impl_;
     if (m.textureLost) m.makeTexture();
-    const bool same = m.shown.size() == static_cast<size_t>(kCanvasWords) &&
-                      std::memcmp(m.shown.data(), canvas, kCanvasWords * sizeof(u16)) == 0;
+    int first = 0, last = 0;
+    const bool changed = m.changedRows(canvas, &first, &last);
     // The window keeps the picture on show, so an unchanged one is not drawn again; while
     // probing the retrace every frame is.
-    if (same && !m.needsDraw && m.pacing.mode() != Pacing::Mode::kProbe) return;
-    m.shown.assign(canvas, canvas + kCanvasWords);
-    m.draw(canvas);
+    if (!changed && !m.needsDraw && m.pacing.mode() != Pacing::Mode::kProbe) return;
+    if (changed) m.upload(canvas, first, last);
+    m.draw();
     m.needsDraw = false;
 }
 

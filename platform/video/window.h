@@ -3,11 +3,13 @@
 //
 // Serves:      X11 and Wayland desktops, and boards without a desktop through SDL's kmsdrm
 //              driver; nothing here assumes a particular one.
-// Shows:       the 640 x 480 canvas as one picture, uploaded as an RGB565 texture and scaled
-//              nearest-neighbour to the window with its 4:3 shape kept (black bars where the
-//              window is wider or taller). Resizable; F11 or --fullscreen for full screen.
-//              A picture identical to the one on show is not drawn again, so an idle screen
-//              costs almost nothing.
+// Shows:       the 640 x 480 canvas as one picture, scaled nearest-neighbour to the window
+//              with its 4:3 shape kept (black bars where the window is wider or taller), in
+//              exactly the PNG files' colours: the texture is 32-bit, widened the same way
+//              (video/rgb565.h), in a format the renderer takes as it is. Only the rows that
+//              changed are widened and uploaded; a picture identical to the one on show is not
+//              drawn again, so an idle screen costs almost nothing. Resizable; F11 or
+//              --fullscreen for full screen.
 // Paces:       as video/pacing.h decides: the display's retrace or a steady clock.
 // Limits:      one window, on the display it opens on. Its input (keys, mouse, game
 //              controllers) is input/window_input's, which finds the canvas through the

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "close_window.h"
+#include "harness.h"
 #include "video/rgb565.h"
 
 #ifndef VANTREL_BIN
@@ -411,3 +412,93 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes a script and returns its path.
+std::string writeScript(const std::filesystem::path& dir, const std::string& name,
+                        const std::string& text) {
+    const std::string path = (dir / name).string();
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) return path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+}
+
+// The title, and a drawing with a line in each of the twelve colours.
+std::string titleScript() {
+    return "remote 0 on\nremote 1 on\nframe 3\n";
+}
+
+std::string paletteScript() {
+    std::string s = e2e::calibrateScript();
+    const auto tap = [](int x, int y) {
+        return e2e::penAtPixel(x, y) + "frame 2\n" + e2e::penOff() + "frame\n";
+    };
+    for (int colour = 0; colour < 12; colour++) {
+        if (colour > 0) s += tap(75, 435);  // the next colour
+        const int y = 20 + 30 * colour;
+        for (int x = 100; x <= 600; x += 50) s += e2e::penAtPixel(x, y) + "frame\n";
+        s += e2e::penOff() + "frame\n";
+    }
+    return s;
+}
+
+}  // namespace
+
+// The window's pixels are the PNG's, exactly: the texture is widened the way the PNG files
+// are, and nothing converts it again.
+TEST_F(WindowSession, ThePicturesColoursAreThePngsExactly) {
+    for (const auto& [name, script] :
+         {std::pair{"title", titleScript()}, std::pair{"palette", paletteScript()}}) {
+        SCOPED_TRACE(name);
+        // The picture as the headless program writes it at the script's end...
+        const std::string headless = writeScript(dir, std::string(name) + ".vscript", script);
+        const std::string expectedPng = (dir / (std::string(name) + ".png")).string();
+        Child reference(
+            {VANTREL_BIN, "--headless", "--script", headless, "--screenshot", expectedPng},
+            programEnv());
+        const std::optional<int> done = reference.wait(kEventTimeout);
+        ASSERT_TRUE(done && *done == 0);
+        const std::optional<Image> expected =
+            readPpm("convert " + shellQuote(expectedPng) + " -depth 8 ppm:-");
+        ASSERT_TRUE(expected);
+
+        // ... and in the window, where the same script then holds the last picture.
+        const std::string held =
+            writeScript(dir, std::string(name) + "-held.vscript", script + "frame 1000000\n");
+        program.emplace(std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale),
+                                                 "--script", held},
+                        programEnv());
+        window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
+        window = window.substr(0, window.find('\n'));
+        ASSERT_FALSE(window.empty()) << "no window appeared";
+        const auto same = [&expected](const Image& img) {
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    if (std::memcmp(canvas(img, x, y), expected->at(x, y), 3) != 0) return false;
+            return true;
+        };
+        Image img;
+        EXPECT_TRUE(waitForPicture(same, &img))
+            << "the window never showed the PNG's colours exactly";
+        if (HasFailure()) {
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    if (std::memcmp(canvas(img, x, y), expected->at(x, y), 3) != 0) {
+                        const unsigned char* got = canvas(img, x, y);
+                        const unsigned char* want = expected->at(x, y);
+                        ADD_FAILURE()
+                            << "first difference at " << x << "," << y << ": " << int(got[0]) << ","
+                            << int(got[1]) << "," << int(got[2]) << " for " << int(want[0]) << ","
+                            << int(want[1]) << "," << int(want[2]);
+                        y = 480;
+                        break;
+                    }
+        }
+        ASSERT_TRUE(closeWindow(display, std::stoul(window)));
+        ASSERT_TRUE(program->wait(kEventTimeout));
+        program.reset();
+    }
+}
