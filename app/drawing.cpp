@@ -41,7 +41,8 @@ static void drawMark(WBPoint pt1, WBPoint pt2) {
             if (toPixel(pt1.u - 10, &x1) && toPixel(pt1.v - 10, &y1))
                 GRRLIB_DrawRectangle(x1, y1, 20, 20, color, 1);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -66,10 +67,17 @@ static void drawBox(int x, int width) {
 
 static void drawToolIcon(void) {
     switch (tool) {
-        case 0: GRRLIB_Line(120, 425, 135, 440, COLOR_BLACK); break;
-        case 1: GRRLIB_DrawRectangle(125, 430, 10, 10, COLOR_BLACK, 1); break;
-        case 2: GRRLIB_DrawRectangle(120, 425, 20, 20, COLOR_BLACK, 1); break;
-        default: break;
+        case 0:
+            GRRLIB_Line(120, 425, 135, 440, COLOR_BLACK);
+            break;
+        case 1:
+            GRRLIB_DrawRectangle(125, 430, 10, 10, COLOR_BLACK, 1);
+            break;
+        case 2:
+            GRRLIB_DrawRectangle(120, 425, 20, 20, COLOR_BLACK, 1);
+            break;
+        default:
+            break;
     }
 }
 

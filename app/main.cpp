@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app.h"
+#include "dimensions.h"
 #include "font5.h"
 #include "grrlib.h"
 #include "ios.h"
@@ -38,7 +39,9 @@ void reboot(void) {
     IOS_Close(fd);
 }
 
-static void reinitialise(void) { WB_Init(wbwiimotenum); }
+static void reinitialise(void) {
+    WB_Init(wbwiimotenum);
+}
 
 // Swaps the Remotes' roles on + or -; answers whether it did.
 static int swapTest(void) {
@@ -102,12 +105,12 @@ static void drawingModeStep(WBStatus status) {
 }
 
 int main(int, char**) {
-    GRRLIB_buffer = static_cast<u16*>(std::malloc(614400));
+    GRRLIB_buffer = static_cast<u16*>(std::malloc(kCanvasWords * sizeof(u16)));
     // Without the memory for it, draw into a canvas of our own rather than through null.
-    static u16 fallbackCanvas[640 * 480];
+    static u16 fallbackCanvas[kCanvasWords];
     if (GRRLIB_buffer == nullptr) GRRLIB_buffer = fallbackCanvas;
     // Cleared so that the presentation at start-up shows the same black picture every run.
-    for (int i = 0; i < 640 * 480; i++) GRRLIB_buffer[i] = 0x0000;
+    for (int i = 0; i < kCanvasWords; i++) GRRLIB_buffer[i] = 0x0000;
     VIDEO_Init();
     PAD_Init();
     GRRLIB_InitVideo();
@@ -130,10 +133,18 @@ int main(int, char**) {
         WB_Read();
         const WBStatus status = WB_GetStatus();
         switch (state) {
-            case STATE_TITLE: titleStep(status); break;
-            case STATE_TEST: testStep(status); break;
-            case STATE_CALIBRATING: calibratingStep(status); break;
-            default: drawingModeStep(status); break;
+            case STATE_TITLE:
+                titleStep(status);
+                break;
+            case STATE_TEST:
+                testStep(status);
+                break;
+            case STATE_CALIBRATING:
+                calibratingStep(status);
+                break;
+            default:
+                drawingModeStep(status);
+                break;
         }
         GRRLIB_Render();
         VIDEO_WaitVSync();

@@ -2,22 +2,32 @@
 
 #include <cmath>
 
-const WBPoint screenDim = {640, 480};
-const WBPoint wiimoteDim = {1024, 768};
+#include "dimensions.h"
+
+const WBPoint screenDim = {kCanvasWidth, kCanvasHeight};
+const WBPoint wiimoteDim = {kCameraWidth, kCameraHeight};
 const WBPoint zero = {0, 0};
 
-WBPoint normToScreen(WBPoint pt) { return {pt.u * screenDim.u, pt.v * screenDim.v}; }
+WBPoint normToScreen(WBPoint pt) {
+    return {pt.u * screenDim.u, pt.v * screenDim.v};
+}
 
 WBPoint screenToNormXY(float x, float y) {
     return {static_cast<double>(x) / screenDim.u, static_cast<double>(y) / screenDim.v};
 }
 
-WBPoint normToWiimote(WBPoint pt) { return {pt.u * wiimoteDim.u, pt.v * wiimoteDim.v}; }
+WBPoint normToWiimote(WBPoint pt) {
+    return {pt.u * wiimoteDim.u, pt.v * wiimoteDim.v};
+}
 
-WBPoint wiimoteToNorm(WBPoint pt) { return {pt.u / wiimoteDim.u, pt.v / wiimoteDim.v}; }
+WBPoint wiimoteToNorm(WBPoint pt) {
+    return {pt.u / wiimoteDim.u, pt.v / wiimoteDim.v};
+}
 
 // A point variable holds no point when either coordinate is exactly 0 (-0 included).
-int isPointZero(WBPoint pt) { return pt.u == 0 || pt.v == 0; }
+int isPointZero(WBPoint pt) {
+    return pt.u == 0 || pt.v == 0;
+}
 
 int inbox(WBPoint pt, WBPoint boxp1, WBPoint boxp2) {
     if (!(boxp1.u <= pt.u)) return 0;

@@ -26,7 +26,8 @@ void drawTitle(void) {
     printLine(114, "Kudos to the GRRLib Developers");
 #endif
     printLine(146 - shift, "Instructions:");
-    std::snprintf(buf, sizeof buf, "Point Wiimote #%d at the screen. Make sure it", wbwiimotenum + 1);
+    std::snprintf(buf, sizeof buf, "Point Wiimote #%d at the screen. Make sure it",
+                  wbwiimotenum + 1);
     printLine(162 - shift, buf);
     printLine(178 - shift, "sees all of the screen, but not too much more.");
     printLine(194 - shift, "You can use the test screen to see what it sees.");

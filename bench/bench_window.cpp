@@ -7,24 +7,24 @@
 #include <memory>
 #include <vector>
 
+#include "dimensions.h"
 #include "grrlib.h"
-#include "presentation.h"
+#include "host/tv_output.h"
 #include "program_end.h"
 #include "video.h"
-#include "video/png.h"
 #include "video/window.h"
 
 namespace {
 
 std::unique_ptr<vantrel::WindowPresenter> window;
-std::vector<u16> canvas(vantrel::kCanvasWidth* vantrel::kCanvasHeight, 0xffff);
+std::vector<u16> canvas(kCanvasWords, 0xffff);
 
 void open() {
     if (window) return;
     GRRLIB_buffer = canvas.data();
     // Unpaced: waitVSync presents and returns at once, and every picture is drawn.
     window = vantrel::WindowPresenter::create({false, 2, false});
-    vantrel::presentation().attach(window.get(), VI_NTSC, "");
+    vantrel::tvOutput().attach(window.get(), VI_NTSC, "");
     GRRLIB_InitVideo();
     GRRLIB_Start();
 }

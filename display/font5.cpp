@@ -29,7 +29,6 @@ struct Table {
     u16 entries[glyphCount * glyphWidth * glyphHeight];
 };
 
-
 constexpr Table buildTable() {
     Table t{};
     bool seen[glyphCount] = {};

@@ -9,7 +9,9 @@ static WPADData wpads[4];
 static ir_dot_t staticdots[4];
 static int numstaticdots = 0;
 
-static int isEmptySlot(const ir_dot_t& dot) { return dot.x == 0 && dot.y == 0; }
+static int isEmptySlot(const ir_dot_t& dot) {
+    return dot.x == 0 && dot.y == 0;
+}
 
 // City-block distance of at most 9 camera pixels, the fields' differences taken as signed
 // 32-bit values.
@@ -37,7 +39,9 @@ void WB_Init(int num) {
     WB_WarpSetIdentity();
 }
 
-WPADData* WB_GetWPADData(void) { return &wpads[0]; }
+WPADData* WB_GetWPADData(void) {
+    return &wpads[0];
+}
 
 int WB_IsCloseToStaticDot(ir_dot_t dot) {
     for (int i = 0; i < numstaticdots; i++)

@@ -94,16 +94,27 @@ WBPoint WB_Warp(WBPoint p) {
     if (dirty) WBP_WarpCompute();
     const double u = p.u, v = p.v;
     float result[3];
-    result[0] = static_cast<float>(double(warpMat[0]) * u + double(warpMat[4]) * v + double(warpMat[12]));
-    result[1] = static_cast<float>(double(warpMat[1]) * u + double(warpMat[5]) * v + double(warpMat[13]));
-    result[2] = static_cast<float>(double(warpMat[3]) * u + double(warpMat[7]) * v + double(warpMat[15]));
+    result[0] =
+        static_cast<float>(double(warpMat[0]) * u + double(warpMat[4]) * v + double(warpMat[12]));
+    result[1] =
+        static_cast<float>(double(warpMat[1]) * u + double(warpMat[5]) * v + double(warpMat[13]));
+    result[2] =
+        static_cast<float>(double(warpMat[3]) * u + double(warpMat[7]) * v + double(warpMat[15]));
     WBPoint retval;
     retval.u = result[0] / result[2];
     retval.v = result[1] / result[2];
     return retval;
 }
 
-const float* WBP_SourceMatrix(void) { return srcMat; }
-const float* WBP_DestMatrix(void) { return dstMat; }
-const float* WBP_WarpMatrix(void) { return warpMat; }
-unsigned WBP_ComputeCount(void) { return computeCount; }
+const float* WBP_SourceMatrix(void) {
+    return srcMat;
+}
+const float* WBP_DestMatrix(void) {
+    return dstMat;
+}
+const float* WBP_WarpMatrix(void) {
+    return warpMat;
+}
+unsigned WBP_ComputeCount(void) {
+    return computeCount;
+}

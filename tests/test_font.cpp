@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "font5.h"
 
@@ -14,7 +14,9 @@ constexpr u16 kPaper = 0xffff;
 
 // Entry (row, column) of the glyph that character code `code` prints; code 256 names the
 // last glyph, which no code reaches.
-bool ink(int code, int row, int col) { return font5[(code - 1) * 144 + row * 9 + col] == kInk; }
+bool ink(int code, int row, int col) {
+    return font5[(code - 1) * 144 + row * 9 + col] == kInk;
+}
 
 struct Extent {
     int top = 99, bottom = -1, left = 99, right = -1;
@@ -47,7 +49,8 @@ TEST(Font, GlyphGIsCodeGPlusOne) {
     EXPECT_TRUE(extent(255).blank());
     for (int code : {219, 256})
         for (int r = 0; r < 16; r++)
-            for (int c = 0; c < 9; c++) EXPECT_TRUE(ink(code, r, c)) << code << " " << r << "," << c;
+            for (int c = 0; c < 9; c++)
+                EXPECT_TRUE(ink(code, r, c)) << code << " " << r << "," << c;
     for (int c = 0; c < 9; c++) {
         EXPECT_FALSE(ink(220, 7, c));  // lower half block
         EXPECT_TRUE(ink(220, 8, c));
@@ -105,7 +108,8 @@ TEST(Font, PrintableGlyphsAreDistinctAndInked) {
         std::vector<bool> shape;
         for (int i = 0; i < 144; i++) shape.push_back(font5[(code - 1) * 144 + i] == kInk);
         EXPECT_FALSE(extent(code).blank()) << std::hex << code;
-        EXPECT_TRUE(shapes.insert(shape).second) << "code " << std::hex << code << " repeats a glyph";
+        EXPECT_TRUE(shapes.insert(shape).second)
+            << "code " << std::hex << code << " repeats a glyph";
     }
 }
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "points.h"
 
@@ -38,7 +38,7 @@ TEST(Points, IsPointZeroNeedsOnlyOneZeroCoordinate) {
         WBPoint p;
         int expected;
     };
-    const Case cases[] = {{{0, 0}, 1},   {{0, 5}, 1},       {{5, 0}, 1}, {{5, 5}, 0},
+    const Case cases[] = {{{0, 0}, 1},      {{0, 5}, 1},    {{5, 0}, 1},   {{5, 5}, 0},
                           {{1e-300, 1}, 0}, {{-0.0, 3}, 1}, {{3, -0.0}, 1}};
     for (const Case& c : cases) EXPECT_EQ(isPointZero(c.p), c.expected) << c.p.u << "," << c.p.v;
 }
@@ -51,11 +51,12 @@ TEST(Points, InboxIsInclusiveAndDoesNotReorderCorners) {
         int expected;
     };
     const Case cases[] = {
-        {{0.2, 0.3}, 1}, {{0.1, 0.2}, 1}, {{0.3, 0.4}, 1}, {{0.1, 0.4}, 1}, {{0.3, 0.3}, 1},
-        {{0.09, 0.3}, 0}, {{0.31, 0.3}, 0}, {{0.2, 0.19}, 0}, {{0.2, 0.41}, 0},
-        {{nan, 0.3}, 0}, {{0.2, nan}, 0},
+        {{0.2, 0.3}, 1},  {{0.1, 0.2}, 1},  {{0.3, 0.4}, 1},  {{0.1, 0.4}, 1},
+        {{0.3, 0.3}, 1},  {{0.09, 0.3}, 0}, {{0.31, 0.3}, 0}, {{0.2, 0.19}, 0},
+        {{0.2, 0.41}, 0}, {{nan, 0.3}, 0},  {{0.2, nan}, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(inbox(c.pt, p1, p2), c.expected) << c.pt.u << "," << c.pt.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(inbox(c.pt, p1, p2), c.expected) << c.pt.u << "," << c.pt.v;
     EXPECT_EQ(inbox({0.2, 0.3}, p2, p1), 0);
     EXPECT_EQ(inbox({0.2, 0.3}, {0.3, 0.2}, {0.1, 0.4}), 0);  // left of right bound
     EXPECT_EQ(inbox({0.2, 0.3}, {0.1, 0.4}, {0.3, 0.2}), 0);  // above lower bound

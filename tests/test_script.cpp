@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/recorder.h"
 #include "input/script.h"
 #include "program_end.h"
-#include "recorder.h"
 
 namespace vantrel {
 namespace {

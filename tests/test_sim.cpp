@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "controllers.h"
+#include "host/controllers.h"
+#include "host/options.h"
+#include "input/key_bindings.h"
+#include "input/pool.h"
 #include "input/sim.h"
-#include "options.h"
+#include "input/window_input.h"
 #include "pad.h"
+#include "video/letterbox.h"
 #include "video/window.h"
 #include "whiteboard.h"
 #include "wpad.h"
@@ -58,7 +63,7 @@ TEST(PerspectiveView, CornersLandOnTheViewAndTheCentreWhereTheDiagonalsCross) {
 
 class Sim : public ::testing::Test {
    protected:
-    WindowInput input;
+    WindowInputState input;
     SimSettings settings;
 
     RemoteState camera() { return SimSource(settings, input).next()->remotes[1]; }
@@ -148,7 +153,7 @@ TEST(SimKeys, KeysStandForRemoteOneButtons) {
         {SDLK_F1, 0},
         {SDLK_SPACE, 0},
     };
-    WindowInput input;
+    WindowInputState input;
     SimSource source(SimSettings{}, input);
     for (const auto& [key, button] : table) {
         input.keysHeld = {key};
@@ -158,21 +163,92 @@ TEST(SimKeys, KeysStandForRemoteOneButtons) {
     EXPECT_EQ(source.next()->remotes[0].buttons, WPAD_BUTTON_A | WPAD_BUTTON_PLUS);
 }
 
-TEST(SimKeys, EscapeIsThePadsStartWhateverPlaysTheRemotes) {
-    WindowInput input;
-    WindowPadSource source(std::make_unique<SimSource>(SimSettings{}, input), input);
-    EXPECT_EQ(source.startup().padButtons, 0);
-    EXPECT_EQ(source.next()->padButtons, 0);
-    input.padStart = true;
-    const Sample s = *source.next();
+// Stands in for a source of another family: fixed samples, counted.
+class FixedSource : public InputSource {
+   public:
+    explicit FixedSource(Sample s) : sample_(s) {}
+    Sample startup() override { return sample_; }
+    std::optional<Sample> next() override {
+        if (framesLeft_ == 0) return std::nullopt;
+        framesLeft_--;
+        return sample_;
+    }
+    Sample sample_;
+    int framesLeft_ = 1000;
+};
+
+TEST(InputPool, EachChannelFromTheFirstSourceWithARemoteThereAndThePadFromAll) {
+    WindowInputState input;
+    Sample camera;  // a Remote of another family on channel 1 only, and the pad's Start
+    camera.remotes[1].connected = true;
+    camera.remotes[1].dots[0].x = 512;
+    camera.remotes[1].dots[0].y = 384;
+    camera.padButtons = PAD_BUTTON_START;
+    auto first = std::make_unique<FixedSource>(camera);
+    FixedSource* cameraSource = first.get();
+    std::vector<std::unique_ptr<InputSource>> members;
+    members.push_back(std::move(first));
+    members.push_back(std::make_unique<SimSource>(SimSettings{}, input));
+    InputPool pool(std::move(members));
+
+    input.keysHeld = {SDLK_a};
+    Sample s = *pool.next();
+    EXPECT_EQ(s.remotes[0].buttons, WPAD_BUTTON_A);  // the keyboard, where the first has none
+    EXPECT_EQ(pool.playedBy(0), 1);
+    EXPECT_EQ(s.remotes[1].dots[0].x, 512u);  // the first source's camera, not the simulated one
+    EXPECT_EQ(pool.playedBy(1), 0);
     EXPECT_EQ(s.padButtons, PAD_BUTTON_START);
-    EXPECT_EQ(s.remotes[0].buttons, 0u);
+
+    // The first source's Remote goes away: the simulated camera plays that channel again.
+    cameraSource->sample_.remotes[1] = RemoteState{};
+    s = *pool.next();
+    EXPECT_EQ(pool.playedBy(1), 1);
+    EXPECT_EQ(s.remotes[1].dots[0].x, 900u);  // the simulated lamp
+
+    cameraSource->framesLeft_ = 0;  // a member that ends ends the pool
+    EXPECT_FALSE(pool.next().has_value());
+}
+
+// The README's key table is the bindings' own, row for row.
+TEST(SimKeys, TheReadmesKeyTableIsTheBindings) {
+    std::ifstream readme(VANTREL_README);
+    ASSERT_TRUE(readme) << VANTREL_README;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string line;
+    bool inKeys = false;
+    while (std::getline(readme, line)) {
+        if (line == "### Keys")
+            inKeys = true;
+        else if (inKeys && line.rfind("#", 0) == 0)
+            break;
+        if (!inKeys || line.rfind("| ", 0) != 0 || line.rfind("| Key |", 0) == 0) continue;
+        const size_t middle = line.find(" | ");
+        ASSERT_NE(middle, std::string::npos) << line;
+        rows.emplace_back(line.substr(2, middle - 2),
+                          line.substr(middle + 3, line.size() - middle - 5));
+    }
+    std::vector<std::pair<std::string, std::string>> bindings;
+    for (size_t i = 0; i < kKeyBindingCount; i++)
+        bindings.emplace_back(kKeyBindings[i].keys, kKeyBindings[i].meaning);
+    EXPECT_EQ(rows, bindings);
+}
+
+TEST(SimKeys, TheKeyboardRemoteHasNoCamera) {
+    WindowInputState input;
+    input.keysHeld = {SDLK_b};
+    input.leftButton = true;
+    input.mouse = CanvasPixel{100, 100};
+    std::unique_ptr<InputSource> keys = makeKeyboardRemote(input);
+    const Sample s = *keys->next();
+    EXPECT_EQ(s.remotes[0].buttons, WPAD_BUTTON_B);
+    EXPECT_FALSE(s.remotes[1].connected);
+    EXPECT_FALSE(keys->startup().remotes[1].connected);
 }
 
 // Through the real pen tracker, reading the controllers the way the program does.
 class SimTracked : public ::testing::Test {
    protected:
-    WindowInput input;
+    WindowInputState input;
     SimSettings settings;
     std::unique_ptr<SimSource> source;
 
@@ -280,8 +356,7 @@ int parse(const std::vector<std::string>& args, Options* options) {
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
-    return parseOptions(static_cast<int>(argv.size()), argv.data(), options,
-                        {{"sim", "simulated", true}});
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options);
 }
 
 TEST(SimOptions, TheCommandLineChecksTheWindowsAndCamerasOptions) {
@@ -300,7 +375,11 @@ TEST(SimOptions, TheCommandLineChecksTheWindowsAndCamerasOptions) {
         {{"--sim-view", "300,200,700,210,290,560,720,x"}, 2},
         {{"--headless", "--input", "sim"}, 2},
         {{"--script", "s.vscript", "--input", "sim"}, 2},
-        {{"--input", "wiimote"}, 2},
+        {{"--input", "wiimote"}, -1},
+        {{"--input", "joystick"}, 2},
+        {{"--input", "script"}, 2},  // without --script
+        {{"--input", "script", "--script", "s.vscript"}, -1},
+        {{"--input", "wiimote", "--script", "s.vscript"}, 2},
         {{"--scale", "0"}, 2},
         {{"--scale", "9"}, 2},
         {{"--tv", "secam"}, 2},
@@ -320,19 +399,21 @@ TEST(SimOptions, ValuesReachTheSettings) {
                     &options),
               -1);
     EXPECT_EQ(options.tvStandard, 1u);  // VI_PAL
-    EXPECT_EQ(options.scale, 3);
-    EXPECT_TRUE(options.fullscreen);
-    EXPECT_TRUE(options.sim.lights.empty());
-    EXPECT_EQ(options.sim.view[3].x, 990);
-    EXPECT_EQ(options.sim.view[2].y, 700);
+    EXPECT_EQ(windowSettingsChosen().scale, 3);
+    EXPECT_TRUE(windowSettingsChosen().fullscreen);
+    EXPECT_TRUE(simSettingsChosen().lights.empty());
+    EXPECT_EQ(simSettingsChosen().view[3].x, 990);
+    EXPECT_EQ(simSettingsChosen().view[2].y, 700);
 
+    // A second parse starts from the defaults again.
     Options defaults;
     ASSERT_EQ(parse({"--tv", "pal-m", "--sim-light", "5,6", "--sim-light", "7,8"}, &defaults), -1);
     EXPECT_EQ(defaults.tvStandard, 2u);  // VI_MPAL
-    ASSERT_EQ(defaults.sim.lights.size(), 2u);
-    EXPECT_EQ(defaults.sim.lights[1].x, 7);
-    EXPECT_EQ(defaults.sim.view[1].x, 700);
-    EXPECT_EQ(defaults.scale, 2);
+    ASSERT_EQ(simSettingsChosen().lights.size(), 2u);
+    EXPECT_EQ(simSettingsChosen().lights[1].x, 7);
+    EXPECT_EQ(simSettingsChosen().view[1].x, 700);
+    EXPECT_EQ(windowSettingsChosen().scale, 2);
+    EXPECT_FALSE(windowSettingsChosen().fullscreen);
 }
 
 }  // namespace

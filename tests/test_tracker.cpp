@@ -19,7 +19,7 @@ ir_dot_t dot(u32 x, u32 y) {
 }
 
 class Tracker : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { fake_wpad::reset(); }
     std::vector<std::pair<u32, u32>> pens() {
         ir_dot_t out[4];
@@ -32,7 +32,9 @@ protected:
 };
 
 // Declared first, so it runs before any other test of the process starts tracking.
-TEST_F(Tracker, NotInitedBeforeTheFirstStart) { EXPECT_EQ(WB_GetStatus(), WB_NOTINITED); }
+TEST_F(Tracker, NotInitedBeforeTheFirstStart) {
+    EXPECT_EQ(WB_GetStatus(), WB_NOTINITED);
+}
 
 TEST_F(Tracker, ClosenessIsCityBlockNineAndTenIsFar) {
     connect(1, {{500, 300}});

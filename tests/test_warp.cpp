@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "warp_internal.h"
 
@@ -13,7 +13,9 @@ void expectMatrix(const float* actual, const float* expected) {
     for (int i = 0; i < 16; i++) EXPECT_EQ(actual[i], expected[i]) << "entry " << i;
 }
 
-WBPoint cam(double x, double y) { return {x / 1024, y / 768}; }
+WBPoint cam(double x, double y) {
+    return {x / 1024, y / 768};
+}
 
 // The calibration of the worked example: camera corners onto the four targets.
 void setWorkedExample() {
@@ -46,16 +48,15 @@ TEST(Warp, WorkedExample) {
         EXPECT_NEAR(w.u, targets[i].u, 4e-7) << "corner " << i;
         EXPECT_NEAR(w.v, targets[i].v, 4e-7) << "corner " << i;
     }
-    const float rows[16] = {2.101f, -0.055f, 0, 0.056f, 0.060f, 1.847f, 0, 0.158f,
+    const float rows[16] = {2.101f, -0.055f, 0, 0.056f, 0.060f,  1.847f,  0, 0.158f,
                             0,      0,       1, 0,      -0.531f, -0.365f, 0, 0.942f};
     for (int i = 0; i < 16; i++) EXPECT_NEAR(WBP_WarpMatrix()[i], rows[i], 0.0005) << "entry " << i;
     struct Case {
         WBPoint in;
         double u, v;
     };
-    const Case points[] = {{cam(505, 390), 0.510, 0.520},
-                           {cam(0, 0), -0.564, -0.387},
-                           {cam(1023, 767), 1.407, 1.232}};
+    const Case points[] = {
+        {cam(505, 390), 0.510, 0.520}, {cam(0, 0), -0.564, -0.387}, {cam(1023, 767), 1.407, 1.232}};
     for (const Case& c : points) {
         const WBPoint w = WB_Warp(c.in);
         EXPECT_NEAR(w.u, c.u, 0.0005);

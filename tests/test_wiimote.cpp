@@ -1,5 +1,6 @@
 // Real-Remote input without Remotes: a fake backend feeds driver events through
 // WiimoteSource and the samples are checked.
+#include <SDL_keycode.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,11 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "controllers.h"
+#include "host/controllers.h"
+#include "host/recorder.h"
 #include "input/script.h"
 #include "input/wiimote.h"
+#include "input/window_input.h"
 #include "program_end.h"
-#include "recorder.h"
 
 namespace vantrel {
 
@@ -273,11 +275,11 @@ TEST(WiimoteButtons, QuickPressIsOneEdgeThroughTheControllers) {
     controllers.startup();
     rig.world.send("/r0", keyEvent(RemoteKey::kA, KeyState::kPressed));
     rig.world.send("/r0", keyEvent(RemoteKey::kA, KeyState::kReleased));
-    controllers.scanPad();
-    controllers.scanRemotes();
+    controllers.samplePadAndRemotes();
+    controllers.showRemotes();
     EXPECT_EQ(controllers.remoteDown(0), WPAD_BUTTON_A);
-    controllers.scanPad();
-    controllers.scanRemotes();
+    controllers.samplePadAndRemotes();
+    controllers.showRemotes();
     EXPECT_EQ(controllers.remoteDown(0), 0u);
 }
 
@@ -559,6 +561,64 @@ TEST(WiimoteChannels, FoundInOrderFreedAndReused) {
     rig.frame();
     EXPECT_EQ(rig.world.remotes["/g"].channelShown, 2);
     EXPECT_EQ(rig.countOf("Wiimote #3 connected: /g"), 1);
+}
+
+// One real Remote is enough: in a window it is the camera, and the keyboard is Remote #1
+// until a second real Remote takes that channel; without a window it keeps channel 0.
+TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
+    World world;
+    world.plug("/cam");
+    world.send("/cam", dotsAt({seen(600, 300)}));
+    std::ostringstream messages;
+    WindowInputState keys;
+    InputChoice choice =
+        chooseRealRemotes(std::make_unique<FakeBackend>(world), {&keys, messages, false, nullptr});
+    ASSERT_EQ(choice.readiness, InputChoice::Readiness::kReady);
+    EXPECT_NE(choice.note.find("the keyboard plays Wiimote #1"), std::string::npos) << choice.note;
+    EXPECT_EQ(world.remotes["/cam"].channelShown, 1) << "its LED shows Wiimote #2";
+
+    Controllers controllers;
+    controllers.attach(choice.source.get(), nullptr);
+    controllers.startup();
+    const auto frame = [&controllers] {
+        controllers.samplePadAndRemotes();
+        controllers.showRemotes();
+    };
+    keys.keysHeld = {SDLK_a};
+    frame();
+    EXPECT_EQ(controllers.remoteDown(0), WPAD_BUTTON_A);
+    WPADData camera;
+    ASSERT_EQ(controllers.read(1, &camera), 0);
+    EXPECT_EQ(camera.ir.dot[0].x, 600u);
+    EXPECT_EQ(camera.ir.dot[0].y, 300u);
+
+    // A second real Remote connects: it takes channel 0, and its buttons count, not the keys.
+    keys.keysHeld.clear();
+    world.plug("/hand");
+    // It joins once opened, which happens beside the frames.
+    for (int f = 0; f < 5000 && world.now("/hand").channelShown != 0; f++) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(world.now("/hand").channelShown, 0);
+    world.send("/hand", keyEvent(RemoteKey::kB, KeyState::kPressed));
+    keys.keysHeld = {SDLK_a};
+    frame();
+    EXPECT_EQ(controllers.remoteDown(0), WPAD_BUTTON_B);
+
+    // Without a window the one Remote keeps channel 0, and nothing else plays.
+    World alone;
+    alone.plug("/only");
+    choice = chooseRealRemotes(std::make_unique<FakeBackend>(alone),
+                               {nullptr, messages, false, nullptr});
+    ASSERT_EQ(choice.readiness, InputChoice::Readiness::kReady);
+    EXPECT_EQ(alone.remotes["/only"].channelShown, 0);
+    EXPECT_FALSE(choice.source->startup().remotes[1].connected);
+
+    World none;
+    choice =
+        chooseRealRemotes(std::make_unique<FakeBackend>(none), {&keys, messages, false, nullptr});
+    EXPECT_EQ(choice.readiness, InputChoice::Readiness::kWaiting);
 }
 
 TEST(WiimoteChannels, DisconnectInTheMiddleOfAStroke) {
@@ -893,8 +953,8 @@ TEST(WiimoteRecording, ReplaysToWhatTheProgramRead) {
             }
             if (f == 200)
                 rig.world.send("/button", keyEvent(RemoteKey::kHome, KeyState::kAutoRepeat));
-            controllers().scanPad();
-            controllers().scanRemotes();
+            controllers().samplePadAndRemotes();
+            controllers().showRemotes();
             live.push_back(seenByProgram());
             for (const ir_dot_t& d : live.back().records[1].ir.dot)
                 wentBelowZero |= static_cast<s32>(d.x) < 0 || static_cast<s32>(d.y) < 0;
@@ -908,11 +968,12 @@ TEST(WiimoteRecording, ReplaysToWhatTheProgramRead) {
     controllers().startup();
     EXPECT_TRUE(seenByProgram() == live[0]) << "start-up";
     for (size_t f = 1; f < live.size(); f++) {
-        controllers().scanPad();
-        controllers().scanRemotes();
+        controllers().samplePadAndRemotes();
+        controllers().showRemotes();
         ASSERT_TRUE(seenByProgram() == live[f]) << "frame " << f;
     }
-    EXPECT_THROW(controllers().scanPad(), ProgramEnd);  // the script ends with the session
+    EXPECT_THROW(controllers().samplePadAndRemotes(),
+                 ProgramEnd);  // the script ends with the session
     controllers().attach(nullptr, nullptr);
     if (!HasFailure()) std::remove(path);
 }

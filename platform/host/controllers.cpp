@@ -8,14 +8,6 @@
 
 namespace vantrel {
 
-bool operator==(const RemoteState& a, const RemoteState& b) {
-    if (a.connected != b.connected || a.buttons != b.buttons) return false;
-    if (a.accel.x != b.accel.x || a.accel.y != b.accel.y || a.accel.z != b.accel.z) return false;
-    for (int i = 0; i < 4; i++)
-        if (a.dots[i].x != b.dots[i].x || a.dots[i].y != b.dots[i].y) return false;
-    return true;
-}
-
 Controllers& controllers() {
     static Controllers instance;
     return instance;
@@ -42,7 +34,7 @@ void Controllers::startup() {
     if (tap_) tap_(pending_, true);
 }
 
-void Controllers::scanPad() {
+void Controllers::samplePadAndRemotes() {
     startup();
     if (source_ != nullptr) {
         std::optional<Sample> next = source_->next();
@@ -69,7 +61,7 @@ void Controllers::keepStartupView(Sample& first) const {
     }
 }
 
-void Controllers::scanRemotes() {
+void Controllers::showRemotes() {
     startup();
     remotesBefore_ = remotes_;
     remotes_ = pending_;
@@ -114,21 +106,31 @@ void fillRecord(const RemoteState& remote, u32 buttonsBefore, WPADData* data) {
 
 using vantrel::controllers;
 
-u32 PAD_Init(void) { return 1; }
-u32 PAD_ScanPads(void) {
-    controllers().scanPad();
+u32 PAD_Init(void) {
     return 1;
 }
-u16 PAD_ButtonsDown(int pad) { return controllers().padDown(pad); }
+u32 PAD_ScanPads(void) {
+    controllers().samplePadAndRemotes();
+    return 1;
+}
+u16 PAD_ButtonsDown(int pad) {
+    return controllers().padDown(pad);
+}
 
 s32 WPAD_Init(void) {
     controllers().startup();
     return 0;
 }
-s32 WPAD_SetDataFormat(s32 chan, s32) { return chan >= 0 && chan < vantrel::kRemotes ? 0 : -1; }
+s32 WPAD_SetDataFormat(s32 chan, s32) {
+    return chan >= 0 && chan < vantrel::kRemotes ? 0 : -1;
+}
 s32 WPAD_ScanPads(void) {
-    controllers().scanRemotes();
+    controllers().showRemotes();
     return 0;
 }
-u32 WPAD_ButtonsDown(s32 chan) { return controllers().remoteDown(chan); }
-s32 WPAD_Read(s32 chan, WPADData* data) { return controllers().read(chan, data); }
+u32 WPAD_ButtonsDown(s32 chan) {
+    return controllers().remoteDown(chan);
+}
+s32 WPAD_Read(s32 chan, WPADData* data) {
+    return controllers().read(chan, data);
+}

@@ -1,42 +1,25 @@
-// The command line.
+// The command line: the options of the program as a whole. Each input source and presenter
+// adds its own (input/backends.cpp, video/backends.cpp).
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "gctypes.h"
-#include "input/sim.h"
 
 namespace vantrel {
 
 struct Options {
     bool headless = false;
-    std::string script;
     std::string screenshot;
     std::string framesDir;
     std::string record;
     u32 tvStandard = 0;  // VI_NTSC
-    // The window.
-    bool fullscreen = false;
-    int scale = 2;
-    bool checkDisplay = false;
-    bool listRemotes = false;
-    // Who plays the Remotes when no script does: a name from the entry's table, or empty for
-    // the table's first.
+    // Who plays the Remotes: a row's name, or empty for auto.
     std::string input;
-    SimSettings sim;
-};
-
-// A choice for --input, as the help lists it.
-struct InputChoice {
-    std::string name;
-    std::string description;
-    bool needsWindow;
 };
 
 // Parses argv. Returns -1 to go on, or an exit status when the run ends here (help, version,
 // or a usage error, which has been reported on standard error).
-int parseOptions(int argc, char** argv, Options* options,
-                 const std::vector<InputChoice>& inputs = {});
+int parseOptions(int argc, char** argv, Options* options);
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/buttons.h"
 #include "program_end.h"
 
 namespace vantrel {
@@ -15,15 +16,6 @@ namespace vantrel {
 namespace {
 
 constexpr uint64_t kMaxFramesPerLine = 1000000000;
-
-struct ButtonName {
-    const char* name;
-    u32 mask;
-};
-constexpr ButtonName kButtons[] = {
-    {"A", WPAD_BUTTON_A},       {"B", WPAD_BUTTON_B},         {"HOME", WPAD_BUTTON_HOME},
-    {"PLUS", WPAD_BUTTON_PLUS}, {"MINUS", WPAD_BUTTON_MINUS},
-};
 
 // Keeps only what a script can say, so that samples differing elsewhere count as the same.
 Sample expressible(const Sample& sample) {
@@ -52,8 +44,8 @@ bool sameDots(const RemoteState& a, const RemoteState& b) {
 
 std::string buttonList(u32 mask) {
     std::string out;
-    for (const ButtonName& button : kButtons)
-        if (mask & button.mask) out += std::string(" ") + button.name;
+    for (const ButtonName& button : kRemoteButtonNames)
+        if (mask & button.mask) out += " " + std::string(button.name);
     return out;
 }
 

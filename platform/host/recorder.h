@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "sample.h"
+#include "input/sample.h"
 
 namespace vantrel {
 
 class Recorder {
-public:
+   public:
     // Opens the file; throws ProgramEnd with status 1 when it cannot be written.
     explicit Recorder(const std::string& path);
     ~Recorder();
@@ -18,7 +18,7 @@ public:
     // Writes what is pending and closes the file; throws ProgramEnd with status 1 on failure.
     void finish();
 
-private:
+   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -27,4 +27,6 @@ s32 IOS_Ioctl(s32 fd, s32 ioctl, void*, s32, void*, s32) {
     return kBadRequest;
 }
 
-s32 IOS_Close(s32 fd) { return fd == kStateHandle ? 0 : kNoSuchService; }
+s32 IOS_Close(s32 fd) {
+    return fd == kStateHandle ? 0 : kNoSuchService;
+}

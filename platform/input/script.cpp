@@ -6,6 +6,7 @@
 // script alone, so that check is made at load time too.
 #include "input/script.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/buttons.h"
 #include "program_end.h"
 
 namespace vantrel {
@@ -51,15 +53,6 @@ const char* const kUsage[] = {
     "remote C on|off",     "accel C X Y Z",     "dots C [X,Y|- ...]",           "hold C BUTTON...",
     "release C BUTTON...", "press C BUTTON...", "pad hold|release|press START", "frame [N]",
     "screenshot PATH",
-};
-
-struct ButtonName {
-    std::string_view name;
-    u32 mask;
-};
-constexpr ButtonName kButtons[] = {
-    {"a", WPAD_BUTTON_A},       {"b", WPAD_BUTTON_B},         {"home", WPAD_BUTTON_HOME},
-    {"plus", WPAD_BUTTON_PLUS}, {"minus", WPAD_BUTTON_MINUS},
 };
 
 std::string lowered(std::string_view word) {
@@ -273,9 +266,9 @@ class Parser {
 
     u32 parseButton(std::string_view word) const {
         const std::string name = lowered(word);
-        for (const ButtonName& button : kButtons)
-            if (button.name == name) return button.mask;
-        fail("unknown button " + quoted(word) + "; expected A, B, HOME, PLUS or MINUS");
+        for (const ButtonName& button : kRemoteButtonNames)
+            if (lowered(button.name) == name) return button.mask;
+        fail("unknown button " + quoted(word) + "; expected " + buttonNameList());
     }
 
     void requireConnected(u8 channel) const {
@@ -402,8 +395,7 @@ std::unique_ptr<ScriptSource> ScriptSource::parse(const std::string& name, const
 std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screenshot screenshot) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
-        throw ProgramEnd{kExitUsage,
-                         path + ": cannot read the script: " + std::strerror(errno)};
+        throw ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(errno)};
     std::string text;
     char buffer[65536];
     size_t got;
@@ -413,8 +405,7 @@ std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screen
     const int error = errno != 0 ? errno : EIO;
     std::fclose(file);
     if (failed)
-        throw ProgramEnd{kExitUsage,
-                         path + ": cannot read the script: " + std::strerror(error)};
+        throw ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(error)};
     return parse(path, text, std::move(screenshot));
 }
 
@@ -436,5 +427,37 @@ std::optional<Sample> ScriptSource::next() {
     s.padPressed = 0;
     return sample;
 }
+
+namespace {
+
+std::string scriptPath;
+
+void addScriptOptions(CLI::App& app) {
+    scriptPath.clear();
+    CLI::Option_group* group = app.add_option_group("Script replay");
+    group
+        ->add_option("--script", scriptPath,
+                     "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
+                         "; see the README for the format); in a window too, to watch a session")
+        ->option_text("FILE");
+}
+
+std::string checkScriptOptions(const CommonChoices& chosen) {
+    if (!scriptPath.empty() && !chosen.input.empty() && chosen.input != "script")
+        return "--script and --input both say who plays the Remotes; give one of them";
+    if (scriptPath.empty() && chosen.input == "script") return "--input script needs --script FILE";
+    return {};
+}
+
+InputChoice createScript(const InputContext& context) {
+    if (scriptPath.empty()) return InputChoice::unavailable("no --script given");
+    return InputChoice::ready(ScriptSource::load(scriptPath, context.writePicture));
+}
+
+}  // namespace
+
+const InputBackend kScriptInput = {"script",         "replay --script FILE, frame by frame",
+                                   addScriptOptions, checkScriptOptions,
+                                   nullptr,          createScript};
 
 }  // namespace vantrel

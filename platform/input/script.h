@@ -11,7 +11,7 @@
 namespace vantrel {
 
 class ScriptSource : public InputSource {
-public:
+   public:
     using Screenshot = std::function<void(const std::string& path)>;
 
     // Reads and checks the whole script. A bad line throws ProgramEnd with status 2 and the
@@ -24,11 +24,14 @@ public:
 
     Sample startup() override;
     std::optional<Sample> next() override;
+    bool live() const override { return false; }
 
-private:
+   private:
     struct Impl;
     explicit ScriptSource(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+extern const InputBackend kScriptInput;
 
 }  // namespace vantrel

@@ -1,11 +1,11 @@
 #include "input/sim.h"
 
-#include <SDL_keycode.h>
-
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 
-#include "video/png.h"
+#include "dimensions.h"
+#include "input/key_bindings.h"
 
 namespace vantrel {
 
@@ -116,30 +116,6 @@ bool parseSimLight(const std::string& text, CameraDot* light, std::string* error
     return true;
 }
 
-u32 remoteButtonForKey(s32 sdlKeycode) {
-    switch (sdlKeycode) {
-        case SDLK_a:
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return WPAD_BUTTON_A;
-        case SDLK_b:
-        case SDLK_BACKSPACE:
-            return WPAD_BUTTON_B;
-        case SDLK_h:
-        case SDLK_HOME:
-            return WPAD_BUTTON_HOME;
-        case SDLK_PLUS:
-        case SDLK_EQUALS:
-        case SDLK_KP_PLUS:
-            return WPAD_BUTTON_PLUS;
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS:
-            return WPAD_BUTTON_MINUS;
-        default:
-            return 0;
-    }
-}
-
 void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot> pen,
                   ir_dot_t slots[4]) {
     for (int i = 0; i < 4; i++) slots[i] = ir_dot_t{};
@@ -156,7 +132,7 @@ void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot>
     }
 }
 
-SimSource::SimSource(const SimSettings& settings, const WindowInput& input)
+SimSource::SimSource(const SimSettings& settings, const WindowInputState& input)
     : settings_(settings), view_(settings.view), input_(input) {}
 
 std::optional<CameraDot> SimSource::penDot(CanvasPixel p) const {
@@ -171,7 +147,7 @@ Sample SimSource::sample(bool live) const {
     RemoteState& hand = s.remotes[kHandChannel];
     RemoteState& camera = s.remotes[kCameraChannel];
     hand.connected = live ? input_.remoteOn[kHandChannel] : true;
-    camera.connected = live ? input_.remoteOn[kCameraChannel] : true;
+    camera.connected = settings_.camera && (live ? input_.remoteOn[kCameraChannel] : true);
     if (hand.connected) {
         hand.accel = kAccelAtRest;
         if (live)
@@ -194,5 +170,83 @@ Sample SimSource::startup() {
 std::optional<Sample> SimSource::next() {
     return sample(true);
 }
+
+namespace {
+
+SimSettings simSettings;
+std::string viewText;
+std::vector<std::string> lightTexts;
+
+std::string joinPositions(const std::vector<CameraDot>& dots) {
+    std::string s;
+    for (const CameraDot& d : dots)
+        s += (s.empty() ? "" : " ") + std::to_string(d.x) + "," + std::to_string(d.y);
+    return s;
+}
+
+void addSimOptions(CLI::App& app) {
+    simSettings = SimSettings{};
+    viewText.clear();
+    lightTexts.clear();
+    CLI::Option_group* group = app.add_option_group("Simulated Remotes");
+    group
+        ->add_option("--sim-view", viewText,
+                     "Simulated camera: where it sees the canvas's corners top-left, top-right, "
+                     "bottom-left, bottom-right (default 300,200,700,210,290,560,720,580)")
+        ->option_text("X0,Y0,X1,Y1,X2,Y2,X3,Y3");
+    group
+        ->add_option("--sim-light", lightTexts,
+                     "Simulated camera: a fixed light it sees, repeatable up to " +
+                         std::to_string(kMaxSimLights) + " times, or none (default " +
+                         joinPositions(simSettings.lights) + ")")
+        ->option_text("X,Y|none");
+}
+
+std::string checkSimOptions(const CommonChoices& chosen) {
+    std::string error;
+    if (!viewText.empty() && !parseSimView(viewText, &simSettings.view, &error))
+        return "--sim-view: " + error;
+    if (!lightTexts.empty()) {
+        simSettings.lights.clear();
+        const bool none = lightTexts.size() == 1 && lightTexts[0] == "none";
+        for (size_t i = 0; !none && i < lightTexts.size(); i++) {
+            if (lightTexts[i] == "none") return "--sim-light none cannot go with lights";
+            CameraDot light{};
+            if (!parseSimLight(lightTexts[i], &light, &error)) return "--sim-light: " + error;
+            simSettings.lights.push_back(light);
+        }
+        if (simSettings.lights.size() > static_cast<size_t>(kMaxSimLights))
+            return "--sim-light: at most " + std::to_string(kMaxSimLights) +
+                   " lights, since the camera reports four dots and one is the pen";
+    }
+    if (chosen.headless && chosen.input == "sim")
+        return "--input sim needs the window; with --headless the Remotes come from --script";
+    return {};
+}
+
+InputChoice createSim(const InputContext& context) {
+    if (context.window == nullptr)
+        return InputChoice::unavailable("the simulated Remotes need the window");
+    return InputChoice::ready(std::make_unique<SimSource>(simSettings, *context.window),
+                              "the mouse and keyboard play simulated Remotes (see --help for the "
+                              "keys)");
+}
+
+}  // namespace
+
+const SimSettings& simSettingsChosen() {
+    return simSettings;
+}
+
+std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input) {
+    SimSettings keysOnly;
+    keysOnly.camera = false;
+    return std::make_unique<SimSource>(keysOnly, input);
+}
+
+const InputBackend kSimInput = {
+    "sim",         "simulated Remotes: the mouse is the pen, the keyboard is Remote #1",
+    addSimOptions, checkSimOptions,
+    nullptr,       createSim};
 
 }  // namespace vantrel

@@ -7,7 +7,8 @@
 //              Remote in the hand: its camera sees nothing, its buttons are keys.
 // Limits:      one pen; at most three lights (the camera reports four dots); no accelerometer
 //              motion (both Remotes lie still); F1 and F2 switch the Remotes off and on.
-// Depends on:  the window's input state (video/window.h); SDL's key codes, nothing else of SDL.
+//              Beside one real Remote, the keyboard alone can play Remote #1 (no camera).
+// Depends on:  the window's input state (input/window_input.h) and its key bindings.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@
 #include <vector>
 
 #include "input/source.h"
-#include "video/window.h"
+#include "input/window_input.h"
 
 namespace vantrel {
 
@@ -30,9 +31,6 @@ struct CameraDot {
     int x;
     int y;
 };
-
-constexpr int kCameraWidth = 1024;
-constexpr int kCameraHeight = 768;
 
 // Where the camera sees the canvas: the projective map of the unit square onto the quad of
 // the canvas's corners as the camera sees them, given top-left, top-right, bottom-left,
@@ -50,6 +48,7 @@ class PerspectiveView {
 struct SimSettings {
     std::array<CameraPoint, 4> view{{{300, 200}, {700, 210}, {290, 560}, {720, 580}}};
     std::vector<CameraDot> lights{{900, 100}};
+    bool camera = true;  // false: only Remote #1, the keys, beside a real camera Remote
 };
 
 constexpr int kMaxSimLights = 3;  // the pen takes the fourth dot slot
@@ -61,9 +60,6 @@ bool parseSimView(const std::string& text, std::array<CameraPoint, 4>* view, std
 // Light: "X,Y" inside the camera's picture, not 0,0 (which reads as an empty slot).
 bool parseSimLight(const std::string& text, CameraDot* light, std::string* error);
 
-// The Remote #1 button a key stands for (WPAD_BUTTON_* bits), 0 for any other key.
-u32 remoteButtonForKey(s32 sdlKeycode);
-
 // The camera's four dot slots: the lights in their order, then the pen when it is seen.
 void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot> pen,
                   ir_dot_t slots[4]);
@@ -71,7 +67,7 @@ void fillDotSlots(const std::vector<CameraDot>& lights, std::optional<CameraDot>
 class SimSource : public InputSource {
    public:
     // `input` is the window's, read at every sample; it must outlive the source.
-    SimSource(const SimSettings& settings, const WindowInput& input);
+    SimSource(const SimSettings& settings, const WindowInputState& input);
 
     Sample startup() override;
     std::optional<Sample> next() override;
@@ -86,7 +82,14 @@ class SimSource : public InputSource {
 
     SimSettings settings_;
     PerspectiveView view_;
-    const WindowInput& input_;
+    const WindowInputState& input_;
 };
+
+// The keyboard alone as Remote #1 (channel 0), beside a real camera Remote.
+std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input);
+
+extern const InputBackend kSimInput;
+// What the command line asked of the simulated Remotes (--sim-view, --sim-light).
+const SimSettings& simSettingsChosen();
 
 }  // namespace vantrel

@@ -1,21 +1,91 @@
-// What every controller source provides: the state start-up reads, then one sample a frame.
-// Sources live in this folder, one file each (script replay, simulated Remotes, real Remotes).
+// What every controller source provides, and the row by which each kind of source offers
+// itself on the command line. Sources live in this folder, one file each; the list of rows
+// is input/backends.cpp.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
+#include <memory>
 #include <optional>
+#include <string>
 
-#include "sample.h"
+#include "input/sample.h"
+
+namespace CLI {
+class App;
+}
 
 namespace vantrel {
 
+struct WindowInputState;
+
 class InputSource {
-public:
+   public:
     virtual ~InputSource() = default;
     // What the controllers show before the first frame; asked once, at start-up.
     virtual Sample startup() = 0;
     // The next frame's sample, or nothing when the input has ended (the script is over, the
     // window was closed): the program then ends like a console switched off.
     virtual std::optional<Sample> next() = 0;
+    // Whether its samples come from people at their own pace (so frames keep the TV's pace),
+    // rather than from a file that can run as fast as it is read.
+    virtual bool live() const { return true; }
+};
+
+// What a row's create gets to work with.
+struct InputContext {
+    // The window's keyboard, mouse and pads as of this frame; null without a window.
+    const WindowInputState* window;
+    std::ostream& messages;  // standard error
+    bool chosenByName;       // --input NAME, rather than auto trying each row in turn
+    // Writes the picture on show as a PNG (a script's screenshot command); throws ProgramEnd
+    // with status 1 when it cannot.
+    std::function<void(const std::string& path)> writePicture;
+};
+
+// What a row's create gives back.
+struct InputChoice {
+    enum class Readiness {
+        kReady,        // plays now
+        kWaiting,      // works, but nothing plays yet (no Remote connected)
+        kUnavailable,  // cannot play in this run
+    };
+    Readiness readiness = Readiness::kUnavailable;
+    std::unique_ptr<InputSource> source;  // set unless unavailable
+    // What to say when auto chooses it; for an unavailable row, why it is.
+    std::string note;
+    std::string whyNotReady;  // waiting: said when auto passes it over for a ready row
+
+    static InputChoice ready(std::unique_ptr<InputSource> source, std::string note = {}) {
+        return {Readiness::kReady, std::move(source), std::move(note), {}};
+    }
+    static InputChoice waiting(std::unique_ptr<InputSource> source, std::string note,
+                               std::string whyNotReady) {
+        return {Readiness::kWaiting, std::move(source), std::move(note), std::move(whyNotReady)};
+    }
+    static InputChoice unavailable(std::string why) {
+        return {Readiness::kUnavailable, nullptr, std::move(why), {}};
+    }
+};
+
+struct CommonChoices {
+    bool headless = false;
+    std::string input;  // the --input name; empty for auto
+};
+
+// One kind of input source. Each source's own file defines its row; input/backends.cpp lists
+// them in the order auto tries them.
+struct InputBackend {
+    const char* name;
+    const char* description;
+    // Adds the row's own options to the command line, set to their defaults; may be null.
+    void (*addOptions)(CLI::App& app);
+    // After parsing: a usage error in what was asked of this row, or empty; may be null.
+    std::string (*checkOptions)(const CommonChoices& chosen);
+    // A command the row's options ask for instead of a session (--list-remotes): its exit
+    // status, or nothing; may be null.
+    std::optional<int> (*command)();
+    InputChoice (*create)(const InputContext& context);
 };
 
 }  // namespace vantrel

@@ -48,6 +48,7 @@
 // for about three seconds before we say that they cannot be lit.
 #include "input/wiimote.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -55,6 +56,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <numbers>
 #include <ostream>
@@ -64,10 +66,14 @@
 #include <utility>
 #include <vector>
 
+#include "dimensions.h"
+#include "input/pool.h"
+#include "input/sim.h"
+#include "input/window_input.h"
+
 namespace vantrel {
 namespace {
 
-constexpr int kCameraWidth = 1024;
 constexpr double kCentreX = 512.0;
 constexpr double kCentreY = 384.0;
 
@@ -561,6 +567,18 @@ int WiimoteSource::probe() {
     return impl_->connected();
 }
 
+void WiimoteSource::moveRemote(int from, int to) {
+    Channel& source = impl_->channels[from];
+    Channel& target = impl_->channels[to];
+    if (!source.device || target.device) return;
+    std::swap(source, target);
+    // Tried again for a while, as when it connected; a lasting failure is said only once.
+    target.ledFramesLeft = kLedRetryFrames;
+    impl_->showChannel(to, false);
+    impl_->messages << "vantrel: Wiimote #" << from + 1 << " is Wiimote #" << to + 1
+                    << " from now on: " << target.path << "\n";
+}
+
 Sample WiimoteSource::startup() {
     impl_->awaitOpens(kStartupWait);
     return impl_->sample();
@@ -579,5 +597,65 @@ int listRemotes(WiimoteBackend& backend, std::ostream& out) {
     for (const RemoteInfo& r : remotes) out << r.path << "  " << r.name << "\n";
     return 0;
 }
+
+namespace {
+
+bool listRequested = false;
+
+void addWiimoteOptions(CLI::App& app) {
+    listRequested = false;
+    CLI::Option_group* group = app.add_option_group("Real Wii Remotes");
+    group->add_flag("--list-remotes", listRequested,
+                    "List the Wii Remotes connected now, with their device paths, and exit");
+}
+
+std::optional<int> listCommand() {
+    if (!listRequested) return std::nullopt;
+    return listRemotes(*makeXwiimoteBackend(), std::cout);
+}
+
+constexpr int kCameraChannel = 1;
+
+}  // namespace
+
+InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend,
+                              const InputContext& context) {
+    auto remotes = std::make_unique<WiimoteSource>(std::move(backend), context.messages);
+    const int found = remotes->probe();
+    if (found == 0)
+        return InputChoice::waiting(std::move(remotes),
+                                    "no Wii Remote is connected yet: the title asks for the "
+                                    "camera Remote until one connects",
+                                    "no Wii Remote found");
+    if (found == 1 && context.window != nullptr) {
+        // One Remote is enough: it is the camera, and the keyboard is the Remote in the hand
+        // until a second one connects and takes that channel.
+        remotes->moveRemote(0, kCameraChannel);
+        std::vector<std::unique_ptr<InputSource>> pool;
+        pool.push_back(std::move(remotes));
+        pool.push_back(makeKeyboardRemote(*context.window));
+        return InputChoice::ready(
+            std::make_unique<InputPool>(std::move(pool)),
+            "one Wii Remote found: it is the camera, Wiimote #2, and the keyboard plays "
+            "Wiimote #1's buttons (see --help for the keys) until a second Remote connects");
+    }
+    return InputChoice::ready(
+        std::move(remotes),
+        "using the Wii Remotes (" + std::to_string(found) +
+            (found == 1 ? " connected; another may connect later)" : " connected)"));
+}
+
+namespace {
+
+InputChoice createWiimote(const InputContext& context) {
+    return chooseRealRemotes(makeXwiimoteBackend(), context);
+}
+
+}  // namespace
+
+const InputBackend kWiimoteInput = {
+    "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
+    addWiimoteOptions, nullptr,
+    listCommand,       createWiimote};
 
 }  // namespace vantrel

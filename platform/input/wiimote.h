@@ -37,6 +37,8 @@ class WiimoteSource : public InputSource {
     // tried (waiting up to a few seconds). For choosing between real and simulated Remotes
     // before the program starts.
     int probe();
+    // Moves the Remote on channel `from` to the free channel `to`, with its player LED.
+    void moveRemote(int from, int to);
 
     // Waits, up to `limit`, until every Remote found so far has been tried, and takes in those
     // that opened; returns whether all have been tried. Start-up does this; a frame never does.
@@ -58,5 +60,12 @@ std::unique_ptr<WiimoteBackend> makeXwiimoteBackend();
 // --list-remotes: one line per Remote present, "PATH  NAME", or one line saying that none is.
 // Returns the exit status (0).
 int listRemotes(WiimoteBackend& backend, std::ostream& out);
+
+// The Remotes the backend finds, as the wiimote row offers them: waiting when none is there
+// yet; with a window and exactly one, that one is the camera (channel 1) and the keyboard
+// plays Remote #1 beside it.
+InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend, const InputContext& context);
+
+extern const InputBackend kWiimoteInput;
 
 }  // namespace vantrel

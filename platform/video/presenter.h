@@ -1,22 +1,25 @@
-// What every presenter provides: show the canvas once a frame and wait for the retrace.
-// Presenters live in this folder, one file each (headless, window).
+// What every presenter provides: show the canvas once a frame and wait for the retrace; and
+// the row by which each presenter offers itself. Presenters live in this folder, one file
+// each; the list of rows is video/backends.cpp.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "dimensions.h"
 #include "gctypes.h"
+
+namespace CLI {
+class App;
+}
 
 namespace vantrel {
 
-struct TvMode {
-    const char* name;
-    int width;   // frame size
-    int height;
-    int rate;    // retraces per second
-};
+class CanvasWindow;
 
 class Presenter {
-public:
+   public:
     virtual ~Presenter() = default;
     // Video is set up for this mode; the picture is on and black.
     virtual void open(const TvMode& mode) = 0;
@@ -24,14 +27,34 @@ public:
     virtual void present(const u16* canvas) = 0;
     // Blocks until the next retrace (or returns at once where there is none to wait for).
     virtual void waitVSync() = 0;
+    // A short message for whoever watches the picture (the window shows it in its title) for
+    // about `seconds`, or until the next one when 0. Nowhere to show it: nothing happens.
+    virtual void showStatus(const std::string& /*text*/, int /*seconds*/) {}
 };
 
-// Shows nothing and never waits: the program runs as fast as it can.
-class HeadlessPresenter : public Presenter {
-public:
-    void open(const TvMode&) override {}
-    void present(const u16*) override {}
-    void waitVSync() override {}
+struct PresenterContext {
+    bool headless;   // --headless: no window
+    bool liveInput;  // the Remotes are played live, so frames keep the TV's pace
+};
+
+struct PresenterChoice {
+    std::unique_ptr<Presenter> presenter;  // none: not for this run, and whyNot says why
+    CanvasWindow* window = nullptr;        // the window it shows, for the window's input
+    std::string whyNot;
+};
+
+// One presenter. Each presenter's own file defines its row; video/backends.cpp lists them in
+// the order they are tried: the first that takes the run presents it.
+struct PresenterBackend {
+    const char* name;
+    const char* description;
+    // Adds the row's own options to the command line, set to their defaults; may be null.
+    void (*addOptions)(CLI::App& app);
+    // A command the row's options ask for instead of a session (--check-display): its exit
+    // status, or nothing; may be null.
+    std::optional<int> (*command)();
+    // Throws ProgramEnd when it should take the run but cannot (no display to open).
+    PresenterChoice (*create)(const PresenterContext& context);
 };
 
 }  // namespace vantrel

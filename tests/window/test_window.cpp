@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "close_window.h"
-#include "video/png.h"
+#include "video/rgb565.h"
 
 #ifndef VANTREL_BIN
 #error "VANTREL_BIN must name the program under test"

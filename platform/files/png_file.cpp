@@ -1,4 +1,4 @@
-#include "png.h"
+#include "files/png_file.h"
 
 #include <png.h>
 
@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "dimensions.h"
+#include "files/output_file.h"
+#include "video/rgb565.h"
+
 namespace vantrel {
 
-bool writePng(const std::string& path, const u16* canvas, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
+namespace {
+
+bool encode(std::FILE* file, const u16* canvas, std::string* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
@@ -27,7 +27,8 @@ bool writePng(const std::string& path, const u16* canvas, std::string* error) {
     std::vector<u8> rows(static_cast<size_t>(kCanvasWidth) * kCanvasHeight * 3);
     for (int i = 0; i < kCanvasWidth * kCanvasHeight; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
     std::vector<png_bytep> rowPointers(kCanvasHeight);
-    for (int y = 0; y < kCanvasHeight; y++) rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
+    for (int y = 0; y < kCanvasHeight; y++)
+        rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         *error = "cannot encode the picture";
@@ -41,11 +42,15 @@ bool writePng(const std::string& path, const u16* canvas, std::string* error) {
     png_write_image(png, rowPointers.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        *error = std::strerror(errno);
-        return false;
-    }
     return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const u16* canvas, std::string* error, bool synced) {
+    return writeWholeFile(
+        path, [canvas](std::FILE* file, std::string* why) { return encode(file, canvas, why); },
+        error, synced ? OutputFile::Durability::kSynced : OutputFile::Durability::kFlushed);
 }
 
 }  // namespace vantrel

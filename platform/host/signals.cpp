@@ -1,4 +1,4 @@
-#include "interrupt.h"
+#include "signals.h"
 
 #include <csignal>
 
@@ -6,7 +6,9 @@ namespace vantrel {
 
 namespace {
 volatile std::sig_atomic_t caught = 0;
-extern "C" void onInterrupt(int) { caught = 1; }
+extern "C" void onInterrupt(int) {
+    caught = 1;
+}
 }  // namespace
 
 void catchInterrupts() {
@@ -14,6 +16,8 @@ void catchInterrupts() {
     std::signal(SIGTERM, onInterrupt);
 }
 
-bool interrupted() { return caught != 0; }
+bool interrupted() {
+    return caught != 0;
+}
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 // One frame's view of the controllers, as every input source delivers it.
 #pragma once
 
+#include "input/buttons.h"
 #include "pad.h"
 #include "wpad.h"
 
@@ -8,14 +9,10 @@ namespace vantrel {
 
 constexpr int kRemotes = 4;
 
-// The buttons a source can report; the others are read from devices and ignored.
-constexpr u32 kRemoteButtons =
-    WPAD_BUTTON_A | WPAD_BUTTON_B | WPAD_BUTTON_HOME | WPAD_BUTTON_PLUS | WPAD_BUTTON_MINUS;
-
 struct RemoteState {
     bool connected = false;
-    u32 buttons = 0;  // held, as WPAD_BUTTON_* bits
-    vec3b_t accel{};  // raw bytes; (0, 0, 0) reads as absent to the pen tracker
+    u32 buttons = 0;     // held, as WPAD_BUTTON_* bits
+    vec3b_t accel{};     // raw bytes; (0, 0, 0) reads as absent to the pen tracker
     ir_dot_t dots[4]{};  // camera slots; x = y = 0 is an empty slot
 };
 

@@ -1,0 +1,163 @@
+// The process entry: reads the command line, picks who plays the Remotes and who shows the
+// picture from the backends' lists, starts the program at __crtmain, and when it ends writes
+// what the options ask for.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "host/controllers.h"
+#include "input/backends.h"
+#include "input/pool.h"
+#include "input/window_input.h"
+#include "options.h"
+#include "program_end.h"
+#include "recorder.h"
+#include "signals.h"
+#include "system.h"
+#include "tv_output.h"
+#include "video/backends.h"
+
+#undef main
+
+namespace vantrel {
+namespace {
+
+void say(const std::string& text) {
+    if (!text.empty()) std::cerr << "vantrel: " << text << "\n";
+}
+
+// --input NAME takes that row; auto takes the first row ready to play, or else the first
+// that waits for its devices.
+std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window) {
+    const InputContext context{
+        window != nullptr ? &window->state() : nullptr, std::cerr, !options.input.empty(),
+        [](const std::string& path) { tvOutput().writePictureOnShow(path); }};
+    if (!options.input.empty()) {
+        for (const InputBackend* b : inputBackends()) {
+            if (options.input != b->name) continue;
+            InputChoice choice = b->create(context);
+            if (!choice.source)
+                throw ProgramEnd{kExitUsage, "--input " + options.input + ": " + choice.note};
+            return std::move(choice.source);
+        }
+        throw ProgramEnd{kExitUsage, "--input " + options.input + ": no such input"};
+    }
+    const InputBackend* waitingRow = nullptr;
+    InputChoice waiting;
+    for (const InputBackend* b : inputBackends()) {
+        InputChoice choice = b->create(context);
+        switch (choice.readiness) {
+            case InputChoice::Readiness::kReady:
+                if (waitingRow != nullptr)
+                    say(waiting.whyNotReady + ", so " + choice.note + " (--input " +
+                        waitingRow->name + " waits for them)");
+                else
+                    say(choice.note);
+                return std::move(choice.source);
+            case InputChoice::Readiness::kWaiting:
+                if (waitingRow == nullptr) {
+                    waitingRow = b;
+                    waiting = std::move(choice);
+                }
+                break;
+            case InputChoice::Readiness::kUnavailable:
+                break;
+        }
+    }
+    if (waitingRow == nullptr) throw ProgramEnd{kExitFailure, "nothing here can play the Remotes"};
+    say(waiting.note);
+    return std::move(waiting.source);
+}
+
+PresenterChoice choosePresenter(const PresenterContext& context) {
+    for (const PresenterBackend* b : presenterBackends()) {
+        PresenterChoice choice = b->create(context);
+        if (choice.presenter) return choice;
+    }
+    throw ProgramEnd{kExitFailure, "nothing here can show the picture"};
+}
+
+void makeDirectory(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (mkdir(dir.c_str(), 0777) != 0)
+        throw ProgramEnd{kExitFailure,
+                         "cannot create the folder " + dir + ": " + std::strerror(errno)};
+}
+
+void report(const ProgramEnd& end) {
+    // A script's own messages begin with FILE:LINE, as a compiler's do.
+    if (!end.message.empty())
+        std::cerr << (end.status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
+}
+
+int run(const Options& options) {
+    for (const InputBackend* b : inputBackends())
+        if (b->command != nullptr)
+            if (const std::optional<int> status = b->command()) return *status;
+    for (const PresenterBackend* b : presenterBackends())
+        if (b->command != nullptr)
+            if (const std::optional<int> status = b->command()) return *status;
+
+    // Declared in this order so that each is gone before what it reads.
+    PresenterChoice shown;
+    std::unique_ptr<WindowInput> windowInput;
+    std::unique_ptr<InputSource> source;
+    std::unique_ptr<Recorder> recorder;
+    bool started = false;
+    int status = kExitOk;
+    try {
+        if (!options.headless) windowInput = std::make_unique<WindowInput>();
+        source = chooseInput(options, windowInput.get());
+        shown = choosePresenter({options.headless, source->live()});
+        if (windowInput) {
+            windowInput->attach(shown.window);
+            // Escape and a game controller's Start are the pad's, whoever plays the Remotes.
+            std::vector<std::unique_ptr<InputSource>> pool;
+            pool.push_back(windowInput->padSource());
+            pool.push_back(std::move(source));
+            source = std::make_unique<InputPool>(std::move(pool));
+        }
+        if (options.headless) catchInterrupts();
+        if (!options.framesDir.empty()) makeDirectory(options.framesDir);
+        if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
+        tvOutput().attach(shown.presenter.get(), options.tvStandard, options.framesDir);
+        controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
+            if (recorder) recorder->tap(sample, atStartup);
+        });
+        started = true;
+        __crtmain();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+        report(end);
+    }
+    if (!started) return status;
+    // What the TV showed last, and the recording, are written however the program ended.
+    try {
+        if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
+    } catch (const ProgramEnd& end) {
+        report(end);
+        status = kExitFailure;
+    }
+    try {
+        if (recorder) recorder->finish();
+    } catch (const ProgramEnd& end) {
+        report(end);
+        status = kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    vantrel::Options options;
+    const int parsed = vantrel::parseOptions(argc, argv, &options);
+    if (parsed >= 0) return parsed;
+    return vantrel::run(options);
+}

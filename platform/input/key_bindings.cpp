@@ -1,0 +1,89 @@
+#include "input/key_bindings.h"
+
+#include <SDL_keycode.h>
+
+#include <cstring>
+
+#include "wpad.h"
+
+namespace vantrel {
+
+const KeyBinding kKeyBindings[] = {
+    {"A or Enter",
+     "A on Remote #1",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_A,
+     {SDLK_a, SDLK_RETURN, SDLK_KP_ENTER}},
+    {"B or Backspace",
+     "B on Remote #1",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_B,
+     {SDLK_b, SDLK_BACKSPACE}},
+    {"H or Home",
+     "HOME on Remote #1 (quit)",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_HOME,
+     {SDLK_h, SDLK_HOME}},
+    {"+ or = (and keypad +)",
+     "+ on Remote #1 (swap the Remotes' roles)",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_PLUS,
+     {SDLK_PLUS, SDLK_EQUALS, SDLK_KP_PLUS}},
+    {"- (and keypad -)",
+     "- on Remote #1 (swap the Remotes' roles)",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_MINUS,
+     {SDLK_MINUS, SDLK_KP_MINUS}},
+    {"Escape, or Start on a game controller",
+     "Start on the GameCube pad (quit)",
+     KeyAction::kPadStart,
+     0,
+     {SDLK_ESCAPE}},
+    {"left mouse button",
+     "the pen, lit where the pointer is on the canvas",
+     KeyAction::kPen,
+     0,
+     {}},
+    {"F1",
+     "switch Remote #1 off and on (to see \"Please connect Wiimote #1.\")",
+     KeyAction::kRemoteSwitch,
+     0,
+     {SDLK_F1}},
+    {"F2",
+     "switch Remote #2 off and on (to see \"Please connect Wiimote #2.\")",
+     KeyAction::kRemoteSwitch,
+     1,
+     {SDLK_F2}},
+    {"F11", "full screen on and off", KeyAction::kFullscreen, 0, {SDLK_F11}},
+};
+const size_t kKeyBindingCount = std::size(kKeyBindings);
+
+const KeyBinding* bindingForKey(s32 sdlKeycode) {
+    if (sdlKeycode == 0) return nullptr;
+    for (const KeyBinding& b : kKeyBindings)
+        for (s32 key : b.keycodes)
+            if (key == sdlKeycode) return &b;
+    return nullptr;
+}
+
+u32 remoteButtonForKey(s32 sdlKeycode) {
+    const KeyBinding* b = bindingForKey(sdlKeycode);
+    return b != nullptr && b->action == KeyAction::kRemoteButton ? b->value : 0;
+}
+
+std::string keyHelp() {
+    constexpr size_t kColumn = 26;  // where the meanings start; longer keys get a line of their own
+    std::string out;
+    for (const KeyBinding& b : kKeyBindings) {
+        std::string line = std::string("  ") + b.keys;
+        if (line.size() + 2 > kColumn) {
+            out += line + "\n";
+            line.clear();
+        }
+        line.resize(kColumn, ' ');
+        out += line + b.meaning + "\n";
+    }
+    return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,38 @@
+// The window's keys and what each stands for: the one table that the window input, the help
+// text and the README's key table follow (a test holds the README to it).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "gctypes.h"
+
+namespace vantrel {
+
+enum class KeyAction {
+    kRemoteButton,  // a button of Remote #1 (value: WPAD_BUTTON_* bits)
+    kPadStart,      // Start on the GameCube pad
+    kRemoteSwitch,  // switch a simulated Remote off and on (value: its channel)
+    kFullscreen,
+    kPen,  // the left mouse button: the pen, lit where the pointer is
+};
+
+struct KeyBinding {
+    const char* keys;     // as the help and the README name them
+    const char* meaning;  // likewise
+    KeyAction action;
+    u32 value;
+    std::array<s32, 3> keycodes;  // SDL key codes; 0 ends the list
+};
+
+extern const KeyBinding kKeyBindings[];
+extern const size_t kKeyBindingCount;
+
+// The binding of an SDL key code, or null.
+const KeyBinding* bindingForKey(s32 sdlKeycode);
+// The Remote #1 button a key stands for (WPAD_BUTTON_* bits), 0 for any other key.
+u32 remoteButtonForKey(s32 sdlKeycode);
+// The keys as --help lists them, one line each.
+std::string keyHelp();
+
+}  // namespace vantrel
