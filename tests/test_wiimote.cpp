@@ -5,22 +5,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/controllers.h"
-#include "program_end.h"
+#include "host/recorder.h"
 #include "input/script.h"
 #include "input/wiimote.h"
 #include "input/window_input.h"
-#include "host/recorder.h"
+#include "program_end.h"
 
 namespace vantrel {
 
@@ -43,41 +48,83 @@ namespace {
 struct FakeRemote {
     std::deque<RemoteEvent> pending;  // delivered at the next read
     bool open = false;
+    bool closedQuietly = false;  // the system closed the device without a word
     int channelShown = -1;
     std::string ledError;
+    int ledFailures = -1;  // how many LED settings fail with `ledError` (-1: all)
+    int ledTries = 0;
     OpenError refuse = OpenError::kNone;
     int refusals = 0;  // how many opens fail with `refuse` (-1: all)
     int opens = 0;
+    // An open that takes this long, unless the test lets it finish sooner.
+    std::chrono::milliseconds openTime{0};
+    bool openUnderWay = false;
 };
 
+// Opens run on the source's own thread, so everything in the world is reached under `lock`,
+// except between frames when no open is under way.
 struct World {
+    std::mutex lock;
+    std::condition_variable released;
+    bool slowOpensMayFinish = false;
     std::map<std::string, FakeRemote> remotes;
     std::vector<std::string> arriving;
 
     FakeRemote& plug(const std::string& path) {
+        std::lock_guard hold(lock);
         arriving.push_back(path);
         return remotes[path];
     }
-    void send(const std::string& path, const RemoteEvent& e) { remotes[path].pending.push_back(e); }
+    void send(const std::string& path, const RemoteEvent& e) {
+        std::lock_guard hold(lock);
+        remotes[path].pending.push_back(e);
+    }
+    void closeQuietly(const std::string& path) {
+        std::lock_guard hold(lock);
+        remotes[path].closedQuietly = true;
+    }
+    FakeRemote now(const std::string& path) {
+        std::lock_guard hold(lock);
+        return remotes[path];
+    }
+    void letSlowOpensFinish() {
+        {
+            std::lock_guard hold(lock);
+            slowOpensMayFinish = true;
+        }
+        released.notify_all();
+    }
 };
 
 class FakeDevice : public RemoteDevice {
    public:
-    FakeDevice(World& world, std::string path) : world_(world), path_(std::move(path)) {
-        world_.remotes[path_].open = true;
+    FakeDevice(World& world, std::string path) : world_(world), path_(std::move(path)) {}
+    ~FakeDevice() override {
+        std::lock_guard hold(world_.lock);
+        world_.remotes[path_].open = false;
     }
-    ~FakeDevice() override { world_.remotes[path_].open = false; }
     void readEvents(std::vector<RemoteEvent>* events) override {
+        std::lock_guard hold(world_.lock);
         FakeRemote& r = world_.remotes[path_];
         while (!r.pending.empty()) {
             events->push_back(r.pending.front());
             r.pending.pop_front();
         }
     }
+    bool isOpen() const override {
+        std::lock_guard hold(world_.lock);
+        return !world_.remotes[path_].closedQuietly;
+    }
     std::string showChannel(int channel) override {
+        std::lock_guard hold(world_.lock);
         FakeRemote& r = world_.remotes[path_];
-        if (r.ledError.empty()) r.channelShown = channel;
-        return r.ledError;
+        r.ledTries++;
+        if (!r.ledError.empty() && r.ledFailures != 0) {
+            if (r.ledFailures > 0) r.ledFailures--;
+            return r.ledError;
+        }
+        r.channelShown = channel;
+        return {};
     }
 
    private:
@@ -89,27 +136,39 @@ class FakeBackend : public WiimoteBackend {
    public:
     explicit FakeBackend(World& world) : world_(world) {}
     std::vector<RemoteInfo> list() override {
+        std::lock_guard hold(world_.lock);
         std::vector<RemoteInfo> out;
         for (const auto& [path, remote] : world_.remotes) out.push_back({path, "Wii Remote"});
         return out;
     }
     std::vector<RemoteInfo> arrivals() override {
+        std::lock_guard hold(world_.lock);
         std::vector<RemoteInfo> out;
         for (const std::string& path : world_.arriving) out.push_back({path, "Wii Remote"});
         world_.arriving.clear();
         return out;
     }
     OpenResult open(const RemoteInfo& remote) override {
+        std::unique_lock hold(world_.lock);
         FakeRemote& r = world_.remotes[remote.path];
         r.opens++;
+        if (r.openTime.count() > 0) {
+            r.openUnderWay = true;
+            world_.released.wait_for(hold, r.openTime,
+                                     [this] { return world_.slowOpensMayFinish; });
+            r.openUnderWay = false;
+        }
         OpenResult result;
         if (r.refuse != OpenError::kNone && r.refusals != 0) {
             if (r.refusals > 0) r.refusals--;
             result.error = r.refuse;
-            result.detail =
-                r.refuse == OpenError::kPermissionDenied ? "Permission denied" : "No such device";
+            result.detail = r.refuse == OpenError::kPermissionDenied ? "Permission denied"
+                            : r.refuse == OpenError::kTryAgain       ? "Input/output error"
+                                                                     : "No such device";
             return result;
         }
+        r.open = true;
+        r.closedQuietly = false;
         result.device = std::make_unique<FakeDevice>(world_, remote.path);
         return result;
     }
@@ -123,7 +182,10 @@ struct Rig {
     std::ostringstream messages;
     WiimoteSource source{std::make_unique<FakeBackend>(world), messages};
 
+    // Each frame here first lets the opens under way finish, so that a Remote plugged in
+    // joins in the frame that follows, as it would on a machine with time to spare.
     Sample frame() {
+        EXPECT_TRUE(source.awaitOpens(std::chrono::seconds(10)));
         std::optional<Sample> s = source.next();
         EXPECT_TRUE(s.has_value());
         return s.value_or(Sample{});
@@ -137,6 +199,10 @@ struct Rig {
 };
 
 constexpr int kOneG = 104;  // library counts
+
+struct Attitude {
+    int x, y, z;
+};
 
 IrSlot slot(int x, int y) {
     return {true, x, y};
@@ -243,7 +309,7 @@ TEST(WiimoteReadings, AccelerometerBytesAndCameraSlots) {
          {accelEvent(0, 0, kOneG),
           dotsAt({slot(100, 200), {false, 1023, 1023}, slot(1023, 767), slot(0, 0)})},
          {128, 128, 154},
-         {{923, 200}, empty, {0, 767}, {1023, 0}}},
+         {{923, 200}, empty, {0, 767}, empty}},
         // Seen from behind the Remote, a light moving right moves towards larger x.
         {"mirrored columns: the driver's right is our left",
          {accelEvent(0, 0, kOneG), dotsAt({seen(300, 400), seen(301, 400)})},
@@ -274,6 +340,33 @@ TEST(WiimoteReadings, AccelerometerBytesAndCameraSlots) {
             EXPECT_EQ(r.dots[i].x, c.dots[i].first) << "slot " << i;
             EXPECT_EQ(r.dots[i].y, c.dots[i].second) << "slot " << i;
         }
+    }
+}
+
+bool isEmpty(const ir_dot_t& d) {
+    return d.x == 0 && d.y == 0 && d.visible == 0 && d.rx == 0 && d.ry == 0;
+}
+
+// Opened again within one connection (every start after the first), a Remote reports its
+// unlit slots as (0, 0) until they first light: empty, not a light in a corner, at any roll.
+TEST(WiimoteReadings, AReopenedRemotesUnlitSlotsStayEmpty) {
+    const Attitude attitudes[] = {{0, 0, kOneG}, {kOneG, 0, 0}, {0, 0, -kOneG}, {52, 0, 90}};
+    for (const Attitude& at : attitudes) {
+        SCOPED_TRACE(testing::Message() << "attitude " << at.x << "," << at.y << "," << at.z);
+        Rig rig;
+        rig.world.plug("/cam");
+        rig.world.send("/cam", accelEvent(at.x, at.y, at.z));
+        rig.world.send("/cam", dotsAt({slot(0, 0), slot(0, 0), slot(0, 0), slot(0, 0)}));
+        RemoteState r = rig.source.startup().remotes[0];
+        ASSERT_TRUE(r.connected);
+        for (int i = 0; i < 4; i++) EXPECT_TRUE(isEmpty(r.dots[i])) << "slot " << i;
+
+        // The pen lights slot 2; the others have still not changed.
+        rig.world.send("/cam", dotsAt({slot(0, 0), slot(0, 0), seen(512, 384), slot(0, 0)}));
+        r = rig.frame().remotes[0];
+        EXPECT_EQ(r.dots[2].x, 512u);
+        EXPECT_EQ(r.dots[2].y, 384u);
+        for (int i : {0, 1, 3}) EXPECT_TRUE(isEmpty(r.dots[i])) << "slot " << i;
     }
 }
 
@@ -320,10 +413,6 @@ class Noise {
 
    private:
     unsigned long long state_ = 12345;
-};
-
-struct Attitude {
-    int x, y, z;
 };
 
 // Holds the Remote still at `at`, with noise from `noise(frame, axis)`, and returns the
@@ -506,8 +595,12 @@ TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
     // A second real Remote connects: it takes channel 0, and its buttons count, not the keys.
     keys.keysHeld.clear();
     world.plug("/hand");
-    frame();
-    EXPECT_EQ(world.remotes["/hand"].channelShown, 0);
+    // It joins once opened, which happens beside the frames.
+    for (int f = 0; f < 5000 && world.now("/hand").channelShown != 0; f++) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(world.now("/hand").channelShown, 0);
     world.send("/hand", keyEvent(RemoteKey::kB, KeyState::kPressed));
     keys.keysHeld = {SDLK_a};
     frame();
@@ -523,7 +616,8 @@ TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
     EXPECT_FALSE(choice.source->startup().remotes[1].connected);
 
     World none;
-    choice = chooseRealRemotes(std::make_unique<FakeBackend>(none), {&keys, messages, false, nullptr});
+    choice =
+        chooseRealRemotes(std::make_unique<FakeBackend>(none), {&keys, messages, false, nullptr});
     EXPECT_EQ(choice.readiness, InputChoice::Readiness::kWaiting);
 }
 
@@ -586,7 +680,6 @@ TEST(WiimoteFaults, DevicesThatCannotBeOpened) {
                           "/etc/udev/rules.d/70-vantrel-wiimote.rules"),
               1);
     EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /broken"), 1);
-    EXPECT_EQ(rig.countOf("cannot light the player LEDs of /fine"), 1);
 
     // Shown up again (reconnected), the locked one is tried again but not reported again.
     rig.world.plug("/locked");
@@ -594,6 +687,7 @@ TEST(WiimoteFaults, DevicesThatCannotBeOpened) {
     EXPECT_EQ(rig.world.remotes["/locked"].opens, 2);
     EXPECT_EQ(rig.countOf("/locked"), 1);
     EXPECT_EQ(rig.countOf("/broken"), 1);
+    EXPECT_EQ(rig.countOf("cannot light the player LEDs of /fine"), 1);
     // The one that was not ready is taken once it is.
     EXPECT_TRUE(s.remotes[1].connected);
     EXPECT_EQ(rig.world.remotes["/slow"].channelShown, 1);
@@ -603,6 +697,156 @@ TEST(WiimoteFaults, DevicesThatCannotBeOpened) {
     for (int f = 0; f < 100; f++) rig.frame();
     EXPECT_EQ(rig.world.remotes["/balance-board"].opens, tries);
     EXPECT_FALSE(rig.frame().remotes[2].connected);
+}
+
+// Newer libraries report a removal by closing the device quietly, with an event type this
+// program does not know.
+TEST(WiimoteChannels, ARemovalSeenOnlyAsAClosedDeviceFreesTheChannel) {
+    Rig rig;
+    rig.world.plug("/a");
+    rig.world.plug("/b");
+    rig.source.startup();
+    rig.world.send("/a", keyEvent(RemoteKey::kA, KeyState::kPressed));
+    rig.world.closeQuietly("/a");
+    Sample s = rig.frame();
+    EXPECT_FALSE(s.remotes[0].connected);
+    EXPECT_TRUE(s.remotes[1].connected);
+    EXPECT_FALSE(rig.world.remotes["/a"].open) << "closed on our side too";
+    EXPECT_EQ(rig.countOf("Wiimote #1 went away (/a: its device was closed)"), 1);
+
+    rig.world.plug("/a");
+    s = rig.frame();
+    EXPECT_TRUE(s.remotes[0].connected) << "back, on the channel it left";
+    EXPECT_EQ(s.remotes[0].buttons, 0u);
+    EXPECT_EQ(rig.world.remotes["/a"].opens, 2);
+}
+
+// The udev rule makes the LED files writable a moment after the Remote appears.
+TEST(WiimoteChannels, LedsThatCannotBeLitAtFirstAreTriedAgain) {
+    struct Case {
+        const char* name;
+        int failures;
+        bool lit;
+    };
+    const Case cases[] = {{"writable a moment later", 20, true}, {"never writable", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.world.plug("/first");
+        FakeRemote& r = rig.world.plug("/second");
+        r.ledError = "Permission denied";
+        r.ledFailures = c.failures;
+        rig.source.startup();
+        for (int f = 0; f < 10; f++) rig.frame();
+        EXPECT_EQ(rig.countOf("cannot light"), 0) << "not said while still trying";
+        for (int f = 0; f < 300; f++) rig.frame();
+        EXPECT_EQ(r.channelShown, c.lit ? 1 : -1);
+        EXPECT_EQ(rig.countOf("cannot light the player LEDs of /second: Permission denied"),
+                  c.lit ? 0 : 1);
+        const int tries = r.ledTries;
+        for (int f = 0; f < 100; f++) rig.frame();
+        EXPECT_EQ(r.ledTries, tries) << "given up, or done";
+        EXPECT_EQ(rig.world.remotes["/first"].ledTries, 1);
+    }
+}
+
+TEST(WiimoteOpening, WhatAnErrnoMeansForTryingAgain) {
+    const std::pair<int, OpenError> cases[] = {
+        {EACCES, OpenError::kPermissionDenied},
+        {EPERM, OpenError::kPermissionDenied},
+        {ENODEV, OpenError::kGone},
+        {ENOENT, OpenError::kGone},
+        {ENXIO, OpenError::kGone},
+        {EIO, OpenError::kTryAgain},
+        {EINTR, OpenError::kTryAgain},
+        {ETIMEDOUT, OpenError::kTryAgain},
+        {ENOMEM, OpenError::kOther},
+        {EINVAL, OpenError::kOther},
+    };
+    for (const auto& [errnoValue, kind] : cases)
+        EXPECT_EQ(openErrorFor(errnoValue), kind) << std::strerror(errnoValue);
+}
+
+// A camera register write that got no answer fails the open with EIO.
+TEST(WiimoteOpening, AnOpenTheRemoteDidNotAnswerIsTriedAgain) {
+    Rig rig;
+    FakeRemote& busy = rig.world.plug("/busy");  // answers at the third try
+    busy.refuse = OpenError::kTryAgain;
+    busy.refusals = 2;
+    FakeRemote& mute = rig.world.plug("/mute");
+    mute.refuse = OpenError::kTryAgain;
+    mute.refusals = -1;
+    EXPECT_EQ(rig.source.probe(), 0);
+    Sample s;
+    for (int f = 0; f < 200; f++) s = rig.frame();
+    EXPECT_TRUE(s.remotes[0].connected);
+    EXPECT_EQ(busy.opens, 3);
+    EXPECT_EQ(busy.channelShown, 0);
+    EXPECT_EQ(rig.countOf("/busy"), 1) << "only its connecting is told";
+    EXPECT_EQ(rig.countOf("Wiimote #1 connected: /busy"), 1);
+    EXPECT_FALSE(s.remotes[1].connected);
+    EXPECT_EQ(mute.opens, 4);
+    EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /mute: Input/output error, 4 times; "
+                          "switch it off and on to try again"),
+              1);
+}
+
+// Opening sets up the camera over the radio link and can take seconds; frames go on meanwhile.
+TEST(WiimoteOpening, AnOpenThatTakesSecondsHoldsUpNoFrame) {
+    using namespace std::chrono_literals;
+    constexpr int kEnough = 5000;  // a bound on waiting loops, so that a fault fails, not hangs
+    Rig rig;
+    rig.world.plug("/hand");
+    rig.source.startup();
+    rig.world.plug("/slow").openTime = 20s;
+
+    int frames = 0;
+    while (!rig.world.now("/slow").openUnderWay) {
+        ASSERT_LT(frames++, kEnough) << "the open never ran beside the frames";
+        ASSERT_TRUE(rig.source.next().has_value());
+        std::this_thread::sleep_for(1ms);
+    }
+    // Frames keep coming, and the Remote already there keeps working in each.
+    for (int f = 0; f < 30; f++) {
+        const bool down = f % 2 == 0;
+        rig.world.send("/hand",
+                       keyEvent(RemoteKey::kA, down ? KeyState::kPressed : KeyState::kReleased));
+        const Sample s = rig.source.next().value_or(Sample{});
+        EXPECT_EQ(s.remotes[0].buttons, down ? WPAD_BUTTON_A : 0u) << "frame " << f;
+        EXPECT_FALSE(s.remotes[1].connected);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(rig.world.now("/slow").openUnderWay) << "the open has not returned yet";
+
+    rig.world.letSlowOpensFinish();
+    Sample s;
+    for (frames = 0; frames < kEnough && !s.remotes[1].connected; frames++) {
+        s = rig.source.next().value_or(Sample{});
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(s.remotes[1].connected);
+    EXPECT_EQ(rig.world.now("/slow").channelShown, 1);
+}
+
+// The program may end while a Remote is being opened: the open is waited for, and what it
+// opened is closed.
+TEST(WiimoteOpening, EndingWhileARemoteOpens) {
+    using namespace std::chrono_literals;
+    World world;
+    std::ostringstream messages;
+    {
+        WiimoteSource source(std::make_unique<FakeBackend>(world), messages);
+        world.plug("/slow").openTime = 200ms;
+        for (int f = 0; f < 5000 && !world.now("/slow").openUnderWay; f++) {
+            source.next();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(world.now("/slow").openUnderWay);
+    }
+    const FakeRemote slow = world.now("/slow");
+    EXPECT_FALSE(slow.openUnderWay);
+    EXPECT_EQ(slow.opens, 1);
+    EXPECT_FALSE(slow.open);
 }
 
 TEST(WiimoteList, OneLinePerRemoteOrASayingThatNoneIs) {
@@ -728,7 +972,8 @@ TEST(WiimoteRecording, ReplaysToWhatTheProgramRead) {
         controllers().showRemotes();
         ASSERT_TRUE(seenByProgram() == live[f]) << "frame " << f;
     }
-    EXPECT_THROW(controllers().samplePadAndRemotes(), ProgramEnd);  // the script ends with the session
+    EXPECT_THROW(controllers().samplePadAndRemotes(),
+                 ProgramEnd);  // the script ends with the session
     controllers().attach(nullptr, nullptr);
     if (!HasFailure()) std::remove(path);
 }

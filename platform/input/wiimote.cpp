@@ -5,7 +5,7 @@
 // Limits:      see wiimote.h. The orientation constants below are the driver's conventions as
 //              we read them; the perspective calibration absorbs a mirrored or turned picture,
 //              so a mistake there shows only on the test screen, never in the drawing.
-// Depends on:  the standard library.
+// Depends on:  the standard library (a thread for opening).
 //
 // Translation rules, per channel:
 // - Buttons: a press shows the button down in the sample it falls in, even when its release
@@ -16,12 +16,15 @@
 //   rounded down, which puts the Remote lying face up at about (128, 128, 154). Each byte is
 //   clamped to 1..255, so a connected Remote never reads (0, 0, 0), and until the first
 //   reading arrives the bytes are those of a Remote at rest.
-// - Camera: an invalid slot is empty (x = y = 0). A valid slot's position is turned into the
-//   view from behind the Remote (a light moving right as seen from behind it moves towards
-//   larger x; a light moving up, towards smaller y), then rotated about (512, 384) by the
-//   roll angle and rounded to whole pixels. A result below 0 is kept as its 32-bit two's-
-//   complement pattern; a dot that lands on exactly (0, 0) reads as an empty slot, as on the
-//   console.
+// - Camera: an invalid slot is empty (x = y = 0), and so is a slot the driver gives as (0, 0),
+//   whatever the roll: opened again within one connection, a Remote reports each unlit slot
+//   as (0, 0) until it first lights (the kernel sends only values that change, and the
+//   library starts from zero), and that must not read as a light. A valid slot's position is
+//   turned into the view from behind the Remote (a light moving right as seen from behind it
+//   moves towards larger x; a light moving up, towards smaller y), then rotated about
+//   (512, 384) by the roll angle and rounded to whole pixels. A result below 0 is kept as its
+//   32-bit two's- complement pattern; a dot that lands on exactly (0, 0) reads as an empty slot, as
+//   on the console.
 // - Roll: the angle by which the Remote is turned clockwise about its pointing axis, as seen
 //   from behind it, from the accelerometer's x and z: atan2(x, z). Turned clockwise, the
 //   camera sees the world turned anticlockwise; the correction turns the dots clockwise by
@@ -36,17 +39,31 @@
 //   smoothed vector by at most 2.83 counts either way, an angle spread of at most
 //   5.66 / |(x, z)|: inside the band, so a Remote at rest is held and its dots do not move once it
 //   has settled, 20 frames after connecting.
+//
+// Opening: a frame never waits for a Remote to open (that sets up its camera over the radio
+// link and can take seconds); a worker thread opens them in the order found, and each frame
+// takes in those that have opened, on the lowest free channel. Start-up waits for the Remotes
+// already there, up to a few seconds. A Remote that is not ready yet, or did not answer, is
+// tried again a quarter of a second later, a few times. Its LEDs are tried again each frame
+// for about three seconds before we say that they cannot be lit.
 #include "input/wiimote.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
-#include <numbers>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <iostream>
+#include <mutex>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dimensions.h"
@@ -64,8 +81,19 @@ constexpr double kCentreY = 384.0;
 // sensor's picture is mirrored); its rows run from top to bottom.
 constexpr bool kDriverColumnsMirrored = true;
 // The driver's accelerometer x grows towards the Remote's left side (seen from behind, buttons
-// up), so turning it clockwise makes x positive: +1. Flip to -1 if the test screen shows the
-// dots turning with the Remote rather than staying put.
+// up), so turning it clockwise makes x positive: +1.
+//
+// Only the product of kRollSign and the column mirroring matters to the roll: flipping one
+// alone turns the correction the wrong way, doubling the Remote's roll instead of undoing it;
+// flipping both mirrors the picture and keeps it upright, which the calibration absorbs.
+// Worked case: a light to the right of the screen shows right of the centre while the Remote
+// is level. Rolled 90° to the right (clockwise seen from behind), the Remote's top faces
+// the light, so the camera sees it at the top of its view, at (512, 284) say; x reads +1 g,
+// the roll is +90°, and the correction turns (512, 284) into (612, 384): still on the
+// right. With kRollSign alone flipped, it would jump to (412, 384), on the left; with the
+// mirroring alone flipped, it would show on the left while level and jump right when rolled.
+// The test screen's check (README): hold a light still and roll the camera Remote; its dot
+// stays where it was.
 constexpr double kRollSign = 1.0;
 
 constexpr double kSmoothing = 0.2;
@@ -78,6 +106,12 @@ constexpr double kMinRollCounts = 40.0;
 // A Remote that has just connected may take a moment to offer its camera and accelerometer.
 constexpr int kOpenRetryFrames = 15;
 constexpr int kOpenAttempts = 12;
+// A Remote that did not answer while its camera was set up is given a few more chances.
+constexpr int kTryAgainAttempts = 4;
+// About three seconds, for the udev rule to make the LED files writable.
+constexpr int kLedRetryFrames = 180;
+// Before the first frame, nothing is held up by waiting for the Remotes already there.
+constexpr std::chrono::milliseconds kStartupWait{5000};
 
 constexpr char kUdevRule[] = "/etc/udev/rules.d/70-vantrel-wiimote.rules";
 
@@ -161,7 +195,7 @@ u32 pattern(long value) {
 
 ir_dot_t cameraDot(const IrSlot& slot, double roll) {
     ir_dot_t dot{};
-    if (!slot.valid) return dot;
+    if (!slot.valid || (slot.x == 0 && slot.y == 0)) return dot;
     const int rx = kDriverColumnsMirrored ? kCameraWidth - 1 - slot.x : slot.x;
     const int ry = slot.y;
     const double dx = rx - kCentreX;
@@ -185,12 +219,101 @@ struct Channel {
     int accel[3] = {0, 0, 0};
     IrSlot ir[4];
     RollFilter roll;
+    int ledFramesLeft = 0;  // above 0: the LEDs are not lit yet and are tried again each frame
 };
 
 struct Waiting {
     RemoteInfo info;
-    int attempts = 0;
+    int notReady = 0;    // opens that found no buttons, accelerometer or camera
+    int unanswered = 0;  // opens the Remote did not answer
     int framesToWait = 0;
+    bool underWay = false;  // with the opener now
+};
+
+// Opens Remotes on a thread of its own, one at a time in the order asked: opening one sets up
+// its camera over the radio link, each register write waiting up to a second for the Remote's
+// answer, and no frame may wait for that.
+class Opener {
+   public:
+    struct Done {
+        RemoteInfo info;
+        OpenResult result;
+    };
+
+    explicit Opener(WiimoteBackend& backend) : backend_(backend), worker_([this] { run(); }) {}
+    ~Opener() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            asked_.clear();
+        }
+        wake_.notify_all();
+        // An open under way cannot be cut short, so the end of the program waits for it.
+        worker_.join();
+    }
+    Opener(const Opener&) = delete;
+    Opener& operator=(const Opener&) = delete;
+
+    void ask(const RemoteInfo& info) {
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(info);
+        }
+        wake_.notify_one();
+    }
+
+    // The opens finished since the last call, oldest first.
+    std::vector<Done> takeDone() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(done_, {});
+    }
+
+    // Waits until nothing is asked or under way, or until `deadline`; returns whether it is so.
+    bool waitIdle(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_until(lock, deadline, [this] { return asked_.empty() && !busy_; });
+    }
+
+   private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !asked_.empty(); });
+            if (stopping_) return;
+            RemoteInfo info = std::move(asked_.front());
+            asked_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            OpenResult result = openCatching(info);
+            lock.lock();
+            busy_ = false;
+            done_.push_back({std::move(info), std::move(result)});
+            idle_.notify_all();
+        }
+    }
+
+    // An exception must not end the thread, and with it the program: it becomes the reason
+    // the device could not be opened.
+    OpenResult openCatching(const RemoteInfo& info) {
+        try {
+            return backend_.open(info);
+        } catch (const std::exception& e) {
+            OpenResult failed;
+            failed.error = OpenError::kOther;
+            failed.detail = e.what();
+            return failed;
+        }
+    }
+
+    WiimoteBackend& backend_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the worker's: something asked, or the end
+    std::condition_variable idle_;  // waitIdle's: an open finished
+    std::deque<RemoteInfo> asked_;
+    std::vector<Done> done_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;  // last, so that it starts once everything it uses is there
 };
 
 }  // namespace
@@ -202,12 +325,19 @@ struct WiimoteSource::Impl {
     std::vector<Waiting> waiting;
     std::set<std::string> warned;  // devices already named in a message about opening
     std::vector<RemoteEvent> events;
+    Opener opener{*backend};  // last: stopped before the devices and the backend go
 
     Impl(std::unique_ptr<WiimoteBackend> b, std::ostream& m) : backend(std::move(b)), messages(m) {}
 
     int connected() const {
         int n = 0;
         for (const Channel& c : channels) n += c.device != nullptr;
+        return n;
+    }
+
+    int underWay() const {
+        int n = 0;
+        for (const Waiting& w : waiting) n += w.underWay;
         return n;
     }
 
@@ -221,6 +351,14 @@ struct WiimoteSource::Impl {
 
     void warnOnce(const std::string& path, const std::string& text) {
         if (warned.insert(path).second) messages << "vantrel: " << text << "\n";
+    }
+
+    void release(int index, const std::string& detail) {
+        Channel& c = channels[index];
+        messages << "vantrel: Wiimote #" << index + 1 << " went away ("
+                 << (detail.empty() ? c.path : c.path + ": " + detail)
+                 << "); its channel is free\n";
+        c = Channel{};
     }
 
     // Takes in what the Remote sent; a Remote that has gone frees its channel.
@@ -248,80 +386,150 @@ struct WiimoteSource::Impl {
                     std::copy(e.ir, e.ir + 4, c.ir);
                     break;
                 case RemoteEvent::Kind::kGone:
-                    messages << "vantrel: Wiimote #" << index + 1 << " went away ("
-                             << (e.detail.empty() ? c.path : c.path + ": " + e.detail)
-                             << "); its channel is free\n";
-                    c = Channel{};
+                    release(index, e.detail);
                     return;
             }
         }
+        if (!c.device->isOpen()) release(index, "its device was closed");
     }
 
-    void take(const RemoteInfo& info, std::unique_ptr<RemoteDevice> device) {
+    void drainAll() {
+        for (int i = 0; i < kRemotes; i++)
+            if (channels[i].device) drain(i);
+    }
+
+    void showChannel(int index, bool lastTry) {
+        Channel& c = channels[index];
+        const std::string problem = c.device->showChannel(index);
+        if (problem.empty()) {
+            c.ledFramesLeft = 0;
+        } else if (lastTry) {
+            c.ledFramesLeft = 0;
+            warnOnce(c.path, "cannot light the player LEDs of " + c.path + ": " + problem +
+                                 " (see the udev rule in the README, " + kUdevRule +
+                                 "); the Remote works without them");
+        }
+    }
+
+    // The udev rule makes the LED files writable a moment after the Remote appears.
+    void retryLeds() {
+        for (int i = 0; i < kRemotes; i++)
+            if (channels[i].device && channels[i].ledFramesLeft > 0)
+                showChannel(i, --channels[i].ledFramesLeft == 0);
+    }
+
+    // Returns false when there is no free channel for it (the device is then closed).
+    bool take(const RemoteInfo& info, std::unique_ptr<RemoteDevice> device) {
         int index = 0;
-        while (channels[index].device) index++;
+        while (index < kRemotes && channels[index].device) index++;
+        if (index == kRemotes) return false;
         Channel& c = channels[index];
         c = Channel{};
         c.device = std::move(device);
         c.path = info.path;
         messages << "vantrel: Wiimote #" << index + 1 << " connected: " << info.path << " ("
                  << info.name << ")\n";
-        const std::string ledProblem = c.device->showChannel(index);
-        if (!ledProblem.empty())
-            warnOnce(info.path, "cannot light the player LEDs of " + info.path + ": " + ledProblem +
-                                    " (see the udev rule in the README, " + kUdevRule +
-                                    "); the Remote works without them");
+        c.ledFramesLeft = kLedRetryFrames;
+        showChannel(index, false);
         drain(index);
+        return true;
     }
 
-    // Opens what has appeared, a free channel for each; returns when nothing is left to try
-    // in this frame.
-    void admit() {
+    void findArrivals() {
         for (RemoteInfo& info : backend->arrivals())
-            if (!known(info.path)) waiting.push_back({std::move(info), 0, 0});
-        for (auto it = waiting.begin(); it != waiting.end();) {
-            if (connected() == kRemotes) break;
-            if (it->framesToWait > 0) {
-                it->framesToWait--;
-                ++it;
-                continue;
-            }
-            OpenResult opened = backend->open(it->info);
-            const std::string& path = it->info.path;
-            bool done = true;
-            switch (opened.error) {
-                case OpenError::kNone:
-                    take(it->info, std::move(opened.device));
-                    break;
-                case OpenError::kPermissionDenied:
-                    warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
-                                       ". Install the udev rule from the README" + " as " +
-                                       kUdevRule + " and reconnect the Remote (or run" +
-                                       " as root); going on without it");
-                    break;
-                case OpenError::kGone:
-                    if (++it->attempts < kOpenAttempts) {
-                        it->framesToWait = kOpenRetryFrames;
-                        done = false;
-                    } else {
-                        warnOnce(path, "ignoring the device at " + path + ": " + opened.detail +
-                                           " (it does not offer a Wii Remote's" +
-                                           " buttons, accelerometer and camera)");
-                    }
-                    break;
-                case OpenError::kOther:
-                    warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
-                                       "; going on without it");
-                    break;
-            }
-            it = done ? waiting.erase(it) : it + 1;
+            if (!known(info.path)) waiting.push_back({std::move(info)});
+    }
+
+    // One frame less to wait for those that are to be tried again.
+    void tick() {
+        for (Waiting& w : waiting)
+            if (!w.underWay && w.framesToWait > 0) w.framesToWait--;
+    }
+
+    // Asks for the opens that are due, no more than there are free channels.
+    void request() {
+        int free = kRemotes - connected() - underWay();
+        for (Waiting& w : waiting) {
+            if (free == 0) break;
+            if (w.underWay || w.framesToWait > 0) continue;
+            w.underWay = true;
+            opener.ask(w.info);
+            free--;
         }
     }
 
-    void look() {
-        for (int i = 0; i < kRemotes; i++)
-            if (channels[i].device) drain(i);
-        admit();
+    // Returns whether the device is done with: taken in, or given up.
+    bool handleOpen(Waiting& w, OpenResult& opened) {
+        const std::string& path = w.info.path;
+        switch (opened.error) {
+            case OpenError::kNone:
+                if (take(w.info, std::move(opened.device))) return true;
+                w.framesToWait = kOpenRetryFrames;
+                return false;
+            case OpenError::kPermissionDenied:
+                warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
+                                   ". Install the udev rule from the README as " + kUdevRule +
+                                   " and reconnect the Remote (or run as root); going on"
+                                   " without it");
+                return true;
+            case OpenError::kGone:
+                if (++w.notReady < kOpenAttempts) {
+                    w.framesToWait = kOpenRetryFrames;
+                    return false;
+                }
+                warnOnce(path, "ignoring the device at " + path + ": " + opened.detail +
+                                   " (it does not offer a Wii Remote's buttons, accelerometer"
+                                   " and camera)");
+                return true;
+            case OpenError::kTryAgain:
+                if (++w.unanswered < kTryAgainAttempts) {
+                    w.framesToWait = kOpenRetryFrames;
+                    return false;
+                }
+                warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
+                                   ", " + std::to_string(w.unanswered) +
+                                   " times; switch it off and on to try again; going on"
+                                   " without it");
+                return true;
+            case OpenError::kOther:
+                warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
+                                   "; going on without it");
+                return true;
+        }
+        return true;
+    }
+
+    void collect() {
+        for (Opener::Done& done : opener.takeDone()) {
+            const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) {
+                return w.underWay && w.info.path == done.info.path;
+            });
+            if (it == waiting.end()) continue;
+            it->underWay = false;
+            if (handleOpen(*it, done.result)) waiting.erase(it);
+        }
+    }
+
+    void frame() {
+        drainAll();
+        retryLeds();
+        findArrivals();
+        tick();
+        collect();
+        request();
+    }
+
+    bool awaitOpens(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        drainAll();
+        findArrivals();
+        for (;;) {
+            request();
+            if (underWay() == 0) return true;
+            const bool idle = opener.waitIdle(deadline);
+            collect();
+            if (!idle) return false;
+        }
     }
 
     Sample sample() {
@@ -350,8 +558,12 @@ WiimoteSource::WiimoteSource(std::unique_ptr<WiimoteBackend> backend, std::ostre
 
 WiimoteSource::~WiimoteSource() = default;
 
+bool WiimoteSource::awaitOpens(std::chrono::milliseconds limit) {
+    return impl_->awaitOpens(limit);
+}
+
 int WiimoteSource::probe() {
-    impl_->look();
+    impl_->awaitOpens(kStartupWait);
     return impl_->connected();
 }
 
@@ -360,18 +572,20 @@ void WiimoteSource::moveRemote(int from, int to) {
     Channel& target = impl_->channels[to];
     if (!source.device || target.device) return;
     std::swap(source, target);
-    target.device->showChannel(to);  // a failure was said when the Remote connected
+    // Tried again for a while, as when it connected; a lasting failure is said only once.
+    target.ledFramesLeft = kLedRetryFrames;
+    impl_->showChannel(to, false);
     impl_->messages << "vantrel: Wiimote #" << from + 1 << " is Wiimote #" << to + 1
                     << " from now on: " << target.path << "\n";
 }
 
 Sample WiimoteSource::startup() {
-    impl_->look();
+    impl_->awaitOpens(kStartupWait);
     return impl_->sample();
 }
 
 std::optional<Sample> WiimoteSource::next() {
-    impl_->look();
+    impl_->frame();
     return impl_->sample();
 }
 
@@ -404,7 +618,8 @@ constexpr int kCameraChannel = 1;
 
 }  // namespace
 
-InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend, const InputContext& context) {
+InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend,
+                              const InputContext& context) {
     auto remotes = std::make_unique<WiimoteSource>(std::move(backend), context.messages);
     const int found = remotes->probe();
     if (found == 0)
@@ -424,10 +639,10 @@ InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend, const Inp
             "one Wii Remote found: it is the camera, Wiimote #2, and the keyboard plays "
             "Wiimote #1's buttons (see --help for the keys) until a second Remote connects");
     }
-    return InputChoice::ready(std::move(remotes),
-                              "using the Wii Remotes (" + std::to_string(found) +
-                                  (found == 1 ? " connected; another may connect later)"
-                                              : " connected)"));
+    return InputChoice::ready(
+        std::move(remotes),
+        "using the Wii Remotes (" + std::to_string(found) +
+            (found == 1 ? " connected; another may connect later)" : " connected)"));
 }
 
 namespace {
@@ -439,7 +654,8 @@ InputChoice createWiimote(const InputContext& context) {
 }  // namespace
 
 const InputBackend kWiimoteInput = {
-    "wiimote", "real Wii Remotes, through the kernel's hid-wiimote driver", addWiimoteOptions,
-    nullptr, listCommand, createWiimote};
+    "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
+    addWiimoteOptions, nullptr,
+    listCommand,       createWiimote};
 
 }  // namespace vantrel

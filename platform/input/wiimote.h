@@ -7,7 +7,8 @@
 //              shows the channel. Per channel, each frame: buttons A, B, HOME, + and −; the
 //              accelerometer as the console's three raw bytes; the camera's four slots in
 //              camera pixels (1024 × 768), roll-corrected and steadied. A Remote that goes away
-//              reads as not connected from then on and works again when it comes back.
+//              reads as not connected from then on and works again when it comes back. A
+//              Remote being opened holds up no frame: it joins a few frames later.
 // Limits:      no GameCube pad (Sample::padButtons stays 0: the window supplies Start); no
 //              extensions; a Remote held near vertical keeps the roll it had; a turn of less
 //              than about 4 degrees is not followed (so that a Remote at rest gives still dots).
@@ -15,6 +16,7 @@
 //              the kernel's hid-wiimote driver, comes from makeXwiimoteBackend().
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -31,14 +33,20 @@ class WiimoteSource : public InputSource {
     WiimoteSource(std::unique_ptr<WiimoteBackend> backend, std::ostream& messages);
     ~WiimoteSource() override;
 
-    // A first look for Remotes, without waiting: how many are connected now. For choosing
-    // between real and simulated Remotes before the program starts.
+    // A first look for Remotes: how many are connected now, once those present have been
+    // tried (waiting up to a few seconds). For choosing between real and simulated Remotes
+    // before the program starts.
     int probe();
     // Moves the Remote on channel `from` to the free channel `to`, with its player LED.
     void moveRemote(int from, int to);
 
+    // Waits, up to `limit`, until every Remote found so far has been tried, and takes in those
+    // that opened; returns whether all have been tried. Start-up does this; a frame never does.
+    bool awaitOpens(std::chrono::milliseconds limit);
+
+    // Waits for the Remotes present as awaitOpens does, so that they show from the start.
     Sample startup() override;
-    // Never empty: real Remotes do not run out.
+    // Never empty: real Remotes do not run out. Never waits for a Remote to open.
     std::optional<Sample> next() override;
 
    private:

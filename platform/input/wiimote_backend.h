@@ -6,9 +6,14 @@
 //              libxwiimote and the kernel's hid-wiimote driver is input/xwiimote_backend.cpp.
 // Limits:      core buttons, accelerometer and IR camera only: no extensions, no rumble, no
 //              speaker, no battery level. Pairing is the system's (bluetoothctl), not ours.
+// Threads:     open() runs on a thread of its own, one call at a time, while the frame loop
+//              goes on calling arrivals() and the devices: it must share nothing unguarded
+//              with them. A device it opens is then used and destroyed on the frame loop's
+//              thread alone.
 // Depends on:  nothing beyond the standard library (this header).
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -89,6 +94,9 @@ class RemoteDevice {
     virtual ~RemoteDevice() = default;
     // Appends the events that arrived since the last call, oldest first, without waiting.
     virtual void readEvents(std::vector<RemoteEvent>* events) = 0;
+    // False once the system has closed the device under us: some library versions report a
+    // removal only that way, with no event. Nothing more is read from a closed device.
+    virtual bool isOpen() const = 0;
     // Lights player LED `channel` + 1 alone (channel 0..3). Returns an empty string, or why
     // the LEDs could not be set.
     virtual std::string showChannel(int channel) = 0;
@@ -97,11 +105,35 @@ class RemoteDevice {
 enum class OpenError {
     kNone,
     kPermissionDenied,  // EACCES, EPERM: the udev rule is missing
-    // ENODEV, ENOENT: the device has gone, or does not (yet) offer buttons, accelerometer and
-    // camera; a Remote that has just connected may offer them a moment later.
+    // ENODEV, ENOENT, ENXIO: the device has gone, or does not (yet) offer buttons, accelerometer
+    // and camera; a Remote that has just connected may offer them a moment later.
     kGone,
+    // EIO, EINTR, ETIMEDOUT: the Remote did not answer while its camera was being set up (it
+    // was busy, or the radio link lost a packet); another try may well work.
+    kTryAgain,
     kOther,
 };
+
+// What an errno from opening a device means for trying again.
+inline OpenError openErrorFor(int errnoValue) {
+    switch (errnoValue) {
+        case 0:
+            return OpenError::kNone;
+        case EACCES:
+        case EPERM:
+            return OpenError::kPermissionDenied;
+        case ENODEV:
+        case ENOENT:
+        case ENXIO:
+            return OpenError::kGone;
+        case EIO:
+        case EINTR:
+        case ETIMEDOUT:
+            return OpenError::kTryAgain;
+        default:
+            return OpenError::kOther;
+    }
+}
 
 struct OpenResult {
     std::unique_ptr<RemoteDevice> device;  // set when error is kNone
@@ -117,7 +149,8 @@ class WiimoteBackend {
     // The first call: the Remotes present now. Later calls: those that appeared since the
     // call before, in the order they appeared. Never waits.
     virtual std::vector<RemoteInfo> arrivals() = 0;
-    // Opens buttons, accelerometer and camera, watching for the device going away.
+    // Opens buttons, accelerometer and camera, watching for the device going away. May take
+    // seconds (the camera is set up over the radio link), so it is never called in a frame.
     virtual OpenResult open(const RemoteInfo& remote) = 0;
 };
 

@@ -6,9 +6,12 @@
 //              present and those connected later, each opened with its core buttons,
 //              accelerometer and IR camera, watched for going away, read without waiting.
 // Limits:      the monitor reports devices appearing, not going away: a Remote's going away is
-//              seen on its own device. Without udev's monitor (no udev here), the Remotes are
-//              looked for again about once a second instead. Reading the input devices and
-//              setting the LEDs needs the permissions that the README's udev rule grants.
+//              seen on its own device, as a failed read or as its interfaces found closed
+//              after an event (newer libraries close them quietly, with an event type this
+//              version does not name). Without udev's monitor (no udev here), the Remotes are
+//              looked for again about once a second instead. Opening a Remote sets up its
+//              camera and can take seconds. Reading the input devices and setting the LEDs
+//              needs the permissions that the README's udev rule grants.
 // Depends on:  libxwiimote (Debian: libxwiimote-dev), which uses libudev.
 #include <xwiimote.h>
 
@@ -111,7 +114,7 @@ class XwiiDevice final : public RemoteDevice {
     XwiiDevice& operator=(const XwiiDevice&) = delete;
 
     void readEvents(std::vector<RemoteEvent>* events) override {
-        for (int n = 0; n < kMaxEventsPerRead && !gone_; n++) {
+        for (int n = 0; n < kMaxEventsPerRead && !gone_ && isOpen(); n++) {
             xwii_event ev{};
             const int result = xwii_iface_dispatch(iface_, &ev, sizeof ev);
             if (result == -EAGAIN) return;
@@ -134,15 +137,16 @@ class XwiiDevice final : public RemoteDevice {
                     events->push_back(irEvent(slots));
                     break;
                 }
-                case XWII_EVENT_WATCH:
-                    // Also sent when the kernel closes our devices: the Remote has gone.
-                    if ((xwii_iface_opened(iface_) & kInterfaces) != kInterfaces)
-                        gone(events, "its device was closed");
-                    break;
                 default:
+                    // Whatever the event (a hot-plug watch, or a removal this library version
+                    // has no name for), a closed interface ends the reading; isOpen tells.
                     break;
             }
         }
+    }
+
+    bool isOpen() const override {
+        return (xwii_iface_opened(iface_) & kInterfaces) == kInterfaces;
     }
 
     std::string showChannel(int channel) override {
@@ -198,6 +202,7 @@ class XwiimoteBackend final : public WiimoteBackend {
         return describe(fresh);
     }
 
+    // Uses no member: it runs on the opening thread while arrivals() runs in the frames.
     OpenResult open(const RemoteInfo& remote) override {
         xwii_iface* iface = nullptr;
         int result = xwii_iface_new(&iface, remote.path.c_str());
@@ -224,20 +229,7 @@ class XwiimoteBackend final : public WiimoteBackend {
     static OpenResult failure(int negativeErrno) {
         OpenResult r;
         r.detail = errorText(negativeErrno);
-        switch (-negativeErrno) {
-            case EACCES:
-            case EPERM:
-                r.error = OpenError::kPermissionDenied;
-                break;
-            case ENODEV:
-            case ENOENT:
-            case ENXIO:
-                r.error = OpenError::kGone;
-                break;
-            default:
-                r.error = OpenError::kOther;
-                break;
-        }
+        r.error = openErrorFor(-negativeErrno);
         return r;
     }
 
