@@ -56,10 +56,11 @@ run: build
 	  $(MAKE) --no-print-directory demo; \
 	fi
 
-# The window's figures: idle CPU on the title screen at 60 Hz under Xvfb, and the time of
-# one GRRLIB_Render.
+# The window's figures: idle CPU on the title screen at 60 Hz under Xvfb, the time of one
+# GRRLIB_Render, and how many frames pass from the pen's sample to the picture showing it.
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
+	bench/latency.sh $(BUILD) 5
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

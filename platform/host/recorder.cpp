@@ -45,7 +45,10 @@ bool sameDots(const RemoteState& a, const RemoteState& b) {
 std::string buttonList(u32 mask) {
     std::string out;
     for (const ButtonName& button : kRemoteButtonNames)
-        if (mask & button.mask) out += " " + std::string(button.name);
+        if (mask & button.mask) {
+            out += ' ';
+            out += button.name;
+        }
     return out;
 }
 

@@ -70,6 +70,7 @@ struct WindowPresenter::Impl {
     SDL_Texture* texture = nullptr;
     bool videoStarted = false;
     bool paced = true;
+    bool drawn = true;
 
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;  // the texture's
     std::vector<Uint32> widened;               // the texture's pixel for each canvas word
@@ -219,6 +220,7 @@ WindowPresenter::~WindowPresenter() = default;
 std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& settings) {
     auto m = std::make_unique<Impl>();
     m->paced = settings.paced;
+    m->drawn = settings.drawn;
     SDL_SetMainReady();
     // A click that focuses the window also draws; a full-screen whiteboard stays up when
     // another window takes the focus.
@@ -281,7 +283,7 @@ void WindowPresenter::present(const u16* canvas) {
     // probing the retrace every frame is.
     if (!changed && !m.needsDraw && m.pacing.mode() != Pacing::Mode::kProbe) return;
     if (changed) m.upload(canvas, first, last);
-    m.draw();
+    if (m.drawn) m.draw();
     m.needsDraw = false;
 }
 

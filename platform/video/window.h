@@ -29,6 +29,7 @@ struct WindowSettings {
     bool fullscreen = false;
     int scale = 2;      // the window starts at 640 x 480 times this, shrunk to fit the display
     bool paced = true;  // off only to measure presentation
+    bool drawn = true;  // off only to measure the upload alone (the picture is not drawn)
 };
 
 class WindowPresenter : public Presenter, public CanvasWindow {
