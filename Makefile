@@ -3,13 +3,15 @@
 BUILD      ?= build
 TEST_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
 PACKAGES := cmake g++ make pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
 	libsdl2-dev libx11-dev libxwiimote-dev \
-	xvfb xauth xdotool x11-apps imagemagick
+	xvfb xauth xdotool x11-apps imagemagick \
+	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd
 
-.PHONY: all deps build test run demo bench clean
+.PHONY: all deps build test run demo bench package install clean
 
 all: build
 
@@ -60,6 +62,16 @@ run: build
 # one GRRLIB_Render.
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
+
+# The Debian package, built in a Release tree of its own: build/vantrel_<version>_<arch>.deb.
+package: deps
+	packaging/build-deb.sh $(BUILD)/release $(BUILD)
+
+# Installs under PREFIX (default /usr/local), staged under DESTDIR when one is given.
+install: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)
