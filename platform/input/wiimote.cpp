@@ -113,7 +113,8 @@ constexpr int kLedRetryFrames = 180;
 // Before the first frame, nothing is held up by waiting for the Remotes already there.
 constexpr std::chrono::milliseconds kStartupWait{5000};
 
-constexpr char kUdevRule[] = "/etc/udev/rules.d/70-vantrel-wiimote.rules";
+// The package installs the rule; from a build folder it is copied by hand (the README says how).
+constexpr char kUdevRule[] = "70-vantrel-wiimote.rules";
 
 double wrapAngle(double a) {
     return std::remainder(a, 2.0 * std::numbers::pi);
@@ -406,8 +407,9 @@ struct WiimoteSource::Impl {
         } else if (lastTry) {
             c.ledFramesLeft = 0;
             warnOnce(c.path, "cannot light the player LEDs of " + c.path + ": " + problem +
-                                 " (see the udev rule in the README, " + kUdevRule +
-                                 "); the Remote works without them");
+                                 " (the udev rule " + kUdevRule +
+                                 " lets the input group light them: see the README); the "
+                                 "Remote works without them");
         }
     }
 
@@ -468,9 +470,9 @@ struct WiimoteSource::Impl {
                 return false;
             case OpenError::kPermissionDenied:
                 warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
-                                   ". Install the udev rule from the README as " + kUdevRule +
-                                   " and reconnect the Remote (or run as root); going on"
-                                   " without it");
+                                   ". Install Vantrel's package, or copy its udev rule " +
+                                   kUdevRule + " into /etc/udev/rules.d (see the README),"
+                                   " and reconnect the Remote; going on without it");
                 return true;
             case OpenError::kGone:
                 if (++w.notReady < kOpenAttempts) {
