@@ -6,8 +6,8 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
-	libsdl2-dev libx11-dev libxwiimote-dev \
-	xvfb xauth xdotool x11-apps imagemagick
+	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
+	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock
 
 .PHONY: all deps build test run demo bench clean
 

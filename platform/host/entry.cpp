@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "bluez/known_remotes.h"
+#include "bluez/pairing.h"
 #include "controllers.h"
 #include "input/script.h"
 #include "input/sim.h"
@@ -99,7 +101,11 @@ int run(const Options& options) {
         std::cout << "vantrel: a window can be opened here (SDL's " << detail << " driver)\n";
         return kExitOk;
     }
-    if (options.listRemotes) return listRemotes(*makeXwiimoteBackend(), std::cout);
+    if (options.pair) return pairRemotes(options.pairing, std::cout, std::cerr);
+    if (options.listRemotes) {
+        const BluetoothRemotes bluetooth = knownRemotes();
+        return listRemotes(*makeXwiimoteBackend(), std::cout, &bluetooth);
+    }
     std::unique_ptr<InputSource> source;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<WindowPresenter> window;

@@ -93,6 +93,7 @@ int parseOptions(int argc, char** argv, Options* options, const std::vector<Inpu
         ->option_text("X,Y|none");
     app.add_flag("--list-remotes", options->listRemotes,
                  "List the Wii Remotes connected now, with their device paths, and exit");
+    addPairOptions(app, &options->pairing, &options->pair);
     app.add_flag("--check-display", options->checkDisplay,
                  "Say whether a window can be opened here, and exit: 0 if it can, 1 if not");
     app.footer(kKeys);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bluez/pairing.h"
 #include "gctypes.h"
 #include "input/sim.h"
 
@@ -21,6 +22,8 @@ struct Options {
     int scale = 2;
     bool checkDisplay = false;
     bool listRemotes = false;
+    bool pair = false;
+    PairSettings pairing;
     // Who plays the Remotes when no script does: a name from the entry's table, or empty for
     // the table's first.
     std::string input;

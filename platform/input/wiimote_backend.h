@@ -5,7 +5,7 @@
 // Serves:      the real-Remote input (input/wiimote.h) on Linux; the one implementation over
 //              libxwiimote and the kernel's hid-wiimote driver is input/xwiimote_backend.cpp.
 // Limits:      core buttons, accelerometer and IR camera only: no extensions, no rumble, no
-//              speaker, no battery level. Pairing is the system's (bluetoothctl), not ours.
+//              speaker; the battery level only for a listing. Pairing is BlueZ's (bluez/).
 // Depends on:  nothing beyond the standard library (this header).
 #pragma once
 
@@ -109,6 +109,13 @@ struct OpenResult {
     std::string detail;  // the system's words for the error
 };
 
+// What a listing shows of a Remote besides its name.
+struct RemoteDetails {
+    std::string address;       // its Bluetooth address, or empty when the system does not say
+    int batteryPercent = -1;   // 0..100, or -1 when it could not be read
+    std::string batteryError;  // why not, when the system said
+};
+
 class WiimoteBackend {
    public:
     virtual ~WiimoteBackend() = default;
@@ -119,6 +126,8 @@ class WiimoteBackend {
     virtual std::vector<RemoteInfo> arrivals() = 0;
     // Opens buttons, accelerometer and camera, watching for the device going away.
     virtual OpenResult open(const RemoteInfo& remote) = 0;
+    // Reads what a listing shows, without opening the Remote's inputs.
+    virtual RemoteDetails details(const RemoteInfo&) { return {}; }
 };
 
 }  // namespace vantrel
