@@ -66,6 +66,7 @@
 #include <utility>
 #include <vector>
 
+#include "bluez/pairing.h"
 #include "dimensions.h"
 #include "input/pool.h"
 #include "input/sim.h"
@@ -591,29 +592,68 @@ std::optional<Sample> WiimoteSource::next() {
     return impl_->sample();
 }
 
-int listRemotes(WiimoteBackend& backend, std::ostream& out) {
+int listRemotes(WiimoteBackend& backend, std::ostream& out, const BluetoothRemotes* bluetooth) {
     const std::vector<RemoteInfo> remotes = backend.list();
     if (remotes.empty())
         out << "No Wii Remote found. Pair one and switch it on (see the README), then try "
                "again.\n";
-    for (const RemoteInfo& r : remotes) out << r.path << "  " << r.name << "\n";
+    for (const RemoteInfo& r : remotes) {
+        const RemoteDetails details = backend.details(r);
+        out << r.path << "  " << r.name;
+        if (!details.address.empty()) out << "  " << details.address;
+        if (details.batteryPercent >= 0)
+            out << "  battery " << details.batteryPercent << "%";
+        else if (!details.batteryError.empty())
+            out << "  battery unknown (" << details.batteryError << ")";
+        out << "\n";
+    }
+    if (bluetooth == nullptr) return 0;
+    if (!bluetooth->unavailable.empty()) {
+        out << "No word from Bluetooth on the Remotes: " << bluetooth->unavailable << "\n";
+        return 0;
+    }
+    if (bluetooth->remotes.empty()) {
+        out << "Bluetooth knows no Wii Remote: pair them with: vantrel --pair\n";
+        return 0;
+    }
+    out << "Wii Remotes that Bluetooth knows:\n";
+    for (const KnownRemote& k : bluetooth->remotes) {
+        out << "  " << k.address << "  " << k.model << "  " << (k.paired ? "" : "not ")
+            << "paired, " << (k.trusted ? "" : "not ") << "trusted, " << (k.connected ? "" : "not ")
+            << "connected";
+        // Why such a Remote does not answer, and what to do.
+        if (!k.paired)
+            out << ": pair it with: vantrel --pair";
+        else if (!k.trusted)
+            out << ": it will not reconnect by itself; vantrel --pair trusts it";
+        else if (!k.connected)
+            out << ": press a button on it to connect it";
+        out << "\n";
+    }
     return 0;
 }
 
 namespace {
 
 bool listRequested = false;
+bool pairRequested = false;
+PairSettings pairSettings;
 
 void addWiimoteOptions(CLI::App& app) {
-    listRequested = false;
+    listRequested = pairRequested = false;
+    pairSettings = PairSettings{};
     CLI::Option_group* group = app.add_option_group("Real Wii Remotes");
     group->add_flag("--list-remotes", listRequested,
-                    "List the Wii Remotes connected now, with their device paths, and exit");
+                    "List the Wii Remotes connected now, with their device paths, battery levels "
+                    "and what Bluetooth knows of them (paired, trusted, connected), and exit");
+    addPairOptions(app, &pairSettings, &pairRequested);
 }
 
-std::optional<int> listCommand() {
+std::optional<int> remoteCommands() {
+    if (pairRequested) return pairRemotes(pairSettings, std::cout, std::cerr);
     if (!listRequested) return std::nullopt;
-    return listRemotes(*makeXwiimoteBackend(), std::cout);
+    const BluetoothRemotes bluetooth = knownRemotes();
+    return listRemotes(*makeXwiimoteBackend(), std::cout, &bluetooth);
 }
 
 constexpr int kCameraChannel = 1;
@@ -658,6 +698,6 @@ InputChoice createWiimote(const InputContext& context) {
 const InputBackend kWiimoteInput = {
     "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
     addWiimoteOptions, nullptr,
-    listCommand,       createWiimote};
+    remoteCommands,       createWiimote};
 
 }  // namespace vantrel
