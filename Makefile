@@ -3,13 +3,15 @@
 BUILD      ?= build
 TEST_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
 PACKAGES := cmake g++ make pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
-	libsdl2-dev libx11-dev libxwiimote-dev \
-	xvfb xauth xdotool x11-apps imagemagick
+	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
+	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock \
+	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd
 
-.PHONY: all deps build test run demo bench clean
+.PHONY: all deps build test run demo bench package install clean
 
 all: build
 
@@ -33,7 +35,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 $(TEST_BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON -DVANTREL_WERROR=ON
 
 test: deps $(TEST_BUILD)/CMakeCache.txt
 	cmake --build $(TEST_BUILD) -j $(JOBS)
@@ -61,6 +63,16 @@ run: build
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
 	bench/latency.sh $(BUILD) 5
+
+# The Debian package, built in a Release tree of its own: build/vantrel_<version>_<arch>.deb.
+package: deps
+	packaging/build-deb.sh $(BUILD)/release $(BUILD)
+
+# Installs under PREFIX (default /usr/local), staged under DESTDIR when one is given.
+install: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

@@ -218,7 +218,8 @@ class WindowSession : public ::testing::Test {
         }
         close(fds[0]);
         ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        display = ":" + number.substr(0, number.find('\n'));
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary string.
+        display.assign(":").append(number, 0, number.find('\n'));
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
     }
