@@ -55,8 +55,12 @@ std::string BoardSaver::freeName() const {
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "vantrel-%Y-%m-%d-%H%M%S", &local);
     for (int n = 1; n <= kMaxSameSecond; n++) {
-        const std::string path =
-            folder_ + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+        std::string path = folder_ + "/" + stamp;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
+        }
+        path += ".png";
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0) return path;
     }
