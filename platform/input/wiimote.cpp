@@ -42,8 +42,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <iostream>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <string>
@@ -395,6 +395,15 @@ void addWiimoteOptions(CLI::App& app) {
                     "List the Wii Remotes connected now, with their device paths, and exit");
 }
 
+std::string checkWiimoteOptions(const CommonChoices& chosen) {
+    const std::string other = chosen.otherThan("--list-remotes");
+    if (listRequested && !other.empty())
+        return "--list-remotes only lists the Remotes connected now; it takes no other option "
+               "(not " +
+               other + ")";
+    return {};
+}
+
 std::optional<int> listCommand() {
     if (!listRequested) return std::nullopt;
     return listRemotes(*makeXwiimoteBackend(), std::cout);
@@ -404,7 +413,8 @@ constexpr int kCameraChannel = 1;
 
 }  // namespace
 
-InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend, const InputContext& context) {
+InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend,
+                              const InputContext& context) {
     auto remotes = std::make_unique<WiimoteSource>(std::move(backend), context.messages);
     const int found = remotes->probe();
     if (found == 0)
@@ -424,10 +434,10 @@ InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend, const Inp
             "one Wii Remote found: it is the camera, Wiimote #2, and the keyboard plays "
             "Wiimote #1's buttons (see --help for the keys) until a second Remote connects");
     }
-    return InputChoice::ready(std::move(remotes),
-                              "using the Wii Remotes (" + std::to_string(found) +
-                                  (found == 1 ? " connected; another may connect later)"
-                                              : " connected)"));
+    return InputChoice::ready(
+        std::move(remotes),
+        "using the Wii Remotes (" + std::to_string(found) +
+            (found == 1 ? " connected; another may connect later)" : " connected)"));
 }
 
 namespace {
@@ -439,7 +449,8 @@ InputChoice createWiimote(const InputContext& context) {
 }  // namespace
 
 const InputBackend kWiimoteInput = {
-    "wiimote", "real Wii Remotes, through the kernel's hid-wiimote driver", addWiimoteOptions,
-    nullptr, listCommand, createWiimote};
+    "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
+    addWiimoteOptions, checkWiimoteOptions,
+    listCommand,       createWiimote};
 
 }  // namespace vantrel
