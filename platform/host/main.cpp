@@ -1,6 +1,7 @@
 // The process entry: reads the command line, picks who plays the Remotes and who shows the
 // picture from the backends' lists, starts the program at __crtmain, and when it ends writes
 // what the options ask for.
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
