@@ -2,16 +2,20 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
+# How long `make fuzz` runs each target, in seconds (`make test` gives each about 20).
+SECONDS    ?= 300
 
 PACKAGES := cmake g++ make pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
 	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
 	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock \
-	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd
+	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd \
+	clang-14 libclang-rt-14-dev libfuzzer-14-dev python3
 
-.PHONY: all deps build test run demo bench package install clean
+.PHONY: all deps build test run demo bench package install fuzz fuzz-build soak clean
 
 all: build
 
@@ -37,9 +41,29 @@ build: deps $(BUILD)/CMakeCache.txt
 $(TEST_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON -DVANTREL_WERROR=ON
 
-test: deps $(TEST_BUILD)/CMakeCache.txt
+# The suite includes a short run of each fuzz target (fuzz/run.sh), built beside it.
+test: deps $(TEST_BUILD)/CMakeCache.txt fuzz-build
+	cmake -S . -B $(TEST_BUILD) -DVANTREL_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets: clang's libFuzzer with AddressSanitizer and UBSan, in a folder of their
+# own.
+$(FUZZ_BUILD)/CMakeCache.txt: | deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON
+
+fuzz-build: deps $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Runs every fuzz target for $(SECONDS) seconds, one after another (FUZZ_WORKERS=N for N
+# processes each).
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(SECONDS)
+
+# A million headless frames with the camera Remote coming and going mid-stroke: frames a
+# second and memory (a benchmark, not a test).
+soak: build
+	/usr/bin/python3 tools/soak.py $(BUILD)/vantrel
 
 # Replays the bundled demo session headless and writes its final picture.
 demo: build
@@ -75,4 +99,4 @@ install: deps $(BUILD)/CMakeCache.txt
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "files/file_claims.h"
+#include "files/folder.h"
 #include "files/output_file.h"
+#include "files/png_file.h"
 
 namespace vantrel {
 namespace {
@@ -115,6 +119,90 @@ TEST_F(OutputFiles, LinksAreFollowedAndDevicesWrittenInPlace) {
     EXPECT_EQ(error, "Is a directory");
     EXPECT_FALSE(OutputFile::open(dir / "no-such-folder" / "x.png", &error));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// libpng's own write errors come back with the system's reason, and libpng says nothing.
+TEST_F(OutputFiles, APictureThatCannotBeWrittenSaysWhy) {
+    std::vector<u16> canvas(640 * 480, 0xf00f);
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writePng("/dev/full", canvas.data(), &error));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error, "No space left on device");
+}
+
+TEST_F(OutputFiles, AFolderIsMadeWhenMissingAndAnythingElseIsRefused) {
+    std::string error;
+    EXPECT_TRUE(makeFolder(dir / "frames", &error));
+    EXPECT_TRUE(fs::is_directory(dir / "frames"));
+    EXPECT_TRUE(makeFolder(dir / "frames", &error)) << "there already";
+    EXPECT_FALSE(makeFolder("/dev/null", &error));
+    EXPECT_EQ(error, "it is not a folder");
+    write(dir / "file", "x");
+    EXPECT_FALSE(makeFolder(dir / "file", &error));
+    EXPECT_EQ(error, "it is not a folder");
+}
+
+bool frameName(const std::string& name) {
+    return name.rfind("frame-", 0) == 0;
+}
+
+// Two names for one file are found however they are spelled; different files are let be.
+TEST_F(OutputFiles, ClaimsFindOneFileUnderTwoNames) {
+    write(dir / "script.vs", "frame\n");
+    write(dir / "old.png", "x");
+    fs::create_symlink(dir / "script.vs", dir / "link.vs");
+    fs::create_hard_link(dir / "old.png", dir / "hard.png");
+    fs::create_directory(dir / "sub");
+    const std::string d = dir.string();
+    struct Case {
+        const char* what;
+        std::string first, second;
+        bool firstIsInput;
+        std::string says;  // empty: no clash
+    };
+    const std::vector<Case> cases{
+        {"the same new file", d + "/a.png", d + "/a.png", false,
+         "--second and --first both write " + d + "/a.png; give each its own file"},
+        {"spelled another way", d + "/a.png", d + "/sub/../a.png", false, "both write"},
+        {"relative and absolute", d + "/a.png", "a.png", false, "both write"},
+        {"a hard link", d + "/old.png", d + "/hard.png", false, "both write"},
+        {"the script through a link", d + "/script.vs", d + "/link.vs", true,
+         "--second names the script being read (" + d + "/link.vs); give it another name"},
+        {"the script itself", d + "/script.vs", d + "/./script.vs", true,
+         "names the script being read"},
+        {"two files", d + "/a.png", d + "/b.png", false, ""},
+        {"a file and its folder's namesake", d + "/sub", d + "/sub.png", false, ""},
+        {"the null device twice", "/dev/null", "/dev/null", false, ""},
+    };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileClaims claims;
+        EXPECT_EQ(
+            c.firstIsInput ? claims.input("--first", c.first) : claims.output("--first", c.first),
+            "");
+        const std::string error = claims.output("--second", c.second);
+        if (c.says.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+
+    // Screenshots of one script may write one picture again; a frame may not be overwritten.
+    FileClaims claims;
+    EXPECT_EQ(claims.output("s:1: screenshot", d + "/a.png", "script"), "");
+    EXPECT_EQ(claims.output("s:2: screenshot", d + "/a.png", "script"), "");
+    EXPECT_NE(claims.output("--screenshot", d + "/a.png"), "");
+    EXPECT_EQ(claims.outputFolder("--frames-dir", d + "/frames", frameName), "");
+    EXPECT_EQ(claims.output("--record", d + "/frames/notes.vs"), "");
+    EXPECT_EQ(claims.output("--screenshot", d + "/frames/frame-000001.png"),
+              "--screenshot (" + d +
+                  "/frames/frame-000001.png) is one of the files --frames-dir "
+                  "writes in " +
+                  d + "/frames; give it another name or folder");
+    fs::current_path(cwd);
 }
 
 }  // namespace

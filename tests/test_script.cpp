@@ -1,12 +1,16 @@
 // The script format both ways: what a script replays, how a bad one is refused, and that a
 // recorded session replays to the very samples it recorded.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/recorder.h"
@@ -107,6 +111,16 @@ const BadScript kBadScripts[] = {
     {"frame 1000000001\n", 1, "out of range"},
     {"frame 1 2\n", 1, "frame: wrong number of words; expected 'frame [N]'"},
     {"frame\nscreenshot\n", 2, "screenshot: wrong number of words; expected 'screenshot PATH'"},
+    {"screenshot my picture.png\n", 1, "screenshot: wrong number of words"},
+    // A '#' in an unquoted path would cut it short and write another file.
+    {"frame\nscreenshot out#1.png\n", 2,
+     "screenshot: the '#' in 'out#1.png' starts a comment, so the path would end before it; "
+     "write a path that holds '#' or spaces in double quotes: screenshot \"out#1.png\""},
+    {"screenshot \"\"\n", 1, "screenshot: the path is empty"},
+    {"screenshot \"my picture.png\n", 1, "the quote at column 12 is not closed"},
+    {"screenshot \"a\\b.png\"\n", 1,
+     "in quotes a backslash (column 14) goes only before a quote or a backslash"},
+    {"screenshot \"a\"b\n", 1, "a space must follow the closing quote at column 14"},
 };
 
 TEST(ScriptErrors, EachBadLineIsRefusedAtLoadWithItsLineNumber) {
@@ -133,6 +147,17 @@ TEST(ScriptErrors, NulAndUnprintableBytesAreEscapedInTheMessage) {
         FAIL() << "accepted";
     } catch (const ProgramEnd& end) {
         EXPECT_NE(end.message.find("'ab\\x00\\x01\\xff'"), std::string::npos) << end.message;
+    }
+}
+
+TEST(ScriptErrors, APathCannotHoldANulByte) {
+    try {
+        ScriptSource::parse("t.vscript", std::string("screenshot \"a\0b.png\"\n", 20), nullptr);
+        FAIL() << "accepted";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.message,
+                  "t.vscript:1: screenshot: the path holds a NUL byte, which no file "
+                  "name can");
     }
 }
 
@@ -198,6 +223,55 @@ TEST(ScriptErrors, AMillionLinesLoadAndReplay) {
     int frames = 0;
     while (source->next()) frames++;
     EXPECT_EQ(frames, 1000000);
+}
+
+// --- Limits ---------------------------------------------------------------------------------
+
+std::string refusal(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, kExitUsage);
+        return end.message;
+    }
+    return "accepted";
+}
+
+TEST(ScriptLimits, ALineOrAScriptPastItsLimitIsRefused) {
+    const std::string longest = "#" + std::string(kMaxLineBytes - 1, 'x') + "\n";
+    EXPECT_NO_THROW(ScriptSource::parse("t", "frame\n" + longest, nullptr));
+    EXPECT_EQ(refusal([&] { ScriptSource::parse("t", "frame\n#" + longest, nullptr); }),
+              "t:2: the line is longer than 16384 bytes, the most a line may hold");
+
+    std::string big;
+    while (big.size() <= kMaxScriptBytes) big += longest;
+    EXPECT_EQ(refusal([&] { ScriptSource::parse("t", big, nullptr); }),
+              "t: the script is larger than 64 MiB, the most a script may hold");
+}
+
+TEST(ScriptLimits, FilesWithoutEndAreRefusedAsSoonAsTheyPassALimit) {
+    // No line end at all.
+    EXPECT_EQ(refusal([] { ScriptSource::load("/dev/zero", nullptr); }),
+              "/dev/zero:1: the line is longer than 16384 bytes, the most a line may hold");
+
+    // A pipe that never ends: read as it comes, and refused past the size limit.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([fd = fds[1]] {
+        const std::string line = "# " + std::string(1000, '-') + "\n";
+        while (write(fd, line.data(), line.size()) > 0) {
+        }
+        close(fd);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_EQ(refusal([&] { ScriptSource::load(path, nullptr); }),
+              path + ": the script is larger than 64 MiB, the most a script may hold");
+    close(fds[0]);
+    writer.join();
+
+    EXPECT_EQ(refusal([] { ScriptSource::load(testing::TempDir(), nullptr); }),
+              testing::TempDir() + " is a folder, not a script; give the script's file");
 }
 
 // --- Replay ---------------------------------------------------------------------------------
@@ -309,6 +383,28 @@ TEST(ScriptReplay, ScreenshotsRunInOrderAndTheScriptEndsAfterItsLastCommand) {
 
     EXPECT_TRUE(replay("").frames.empty());
     EXPECT_TRUE(replay("# nothing\n\n   \n").frames.empty());
+}
+
+TEST(ScriptReplay, QuotedPathsHoldSpacesHashesQuotesAndBackslashes) {
+    const Replay r = replay(
+        "screenshot \"my picture #1.png\"  # a comment after it\n"
+        "screenshot \"say \\\"cheese\\\".png\"\n"
+        "screenshot \"back\\\\slash.png\"\t\n"
+        "screenshot plain\\name.png\n"
+        "screenshot \"#\"# right after the quote\n");
+    EXPECT_EQ(r.screenshots,
+              (std::vector<std::string>{"my picture #1.png@0", "say \"cheese\".png@0",
+                                        "back\\slash.png@0", "plain\\name.png@0", "#@0"}));
+
+    // What a recording writes for a path reads back as that path.
+    for (const std::string path : {"plain.png", "/tmp/a b.png", "x#y", "q\"uote", "back\\", "\"",
+                                   "tab\there", "end\r", "-", "ünïcode.png"}) {
+        SCOPED_TRACE(path);
+        const Replay back = replay("screenshot " + scriptWord(path) + "\n");
+        EXPECT_EQ(back.screenshots, std::vector<std::string>{path + "@0"});
+    }
+    EXPECT_EQ(scriptWord("plain.png"), "plain.png") << "quoted only when it must be";
+    EXPECT_EQ(scriptWord("a b"), "\"a b\"");
 }
 
 TEST(ScriptReplay, AFailingScreenshotEndsTheProgramThroughTheCallback) {
@@ -441,6 +537,47 @@ TEST(Recorder, WritesOnlyWhatTheScriptCanSayAndIgnoresTheRest) {
         recorder.finish();
     }
     EXPECT_EQ(readFile(path), "# Vantrel session\nframe\nremote 3 on\nhold 3 B\nframe 2\n");
+    std::remove(path.c_str());
+}
+
+// Whatever moment the program dies at, the file on disk replays: it is put in place at the
+// start and flushed at least once a second, a whole number of frames at a time.
+TEST(Recorder, TheFileOnDiskReplaysTheFramesUpToTheLastFlush) {
+    const std::vector<Sample> session = variedSession();
+    const std::string path = testing::TempDir() + "/flushed.vscript";
+    std::remove(path.c_str());
+    Recorder::Clock::time_point now{};
+    auto recorder = std::make_unique<Recorder>(path, [&now] { return now; });
+    EXPECT_FALSE(std::ifstream(path).good()) << "nothing is in place before the session starts";
+    recorder->tap(session[0], true);
+    EXPECT_EQ(readFile(path), "# Vantrel session\n") << "in place from the start";
+
+    size_t tapped = 1;
+    const auto tapFor = [&](size_t frames, Recorder::Clock::duration step) {
+        for (size_t i = 0; i < frames; i++, tapped++) {
+            now += step;
+            recorder->tap(session[tapped], false);
+        }
+    };
+    tapFor(900, std::chrono::milliseconds(1));
+    EXPECT_EQ(readFile(path), "# Vantrel session\n") << "not flushed within the second";
+    recorder->screenshot("my picture #1.png");
+    tapFor(200, std::chrono::milliseconds(1));  // the flush comes with the tap after 1 s
+    const size_t flushedAt = 1000;
+
+    const std::string text = readFile(path);
+    ASSERT_EQ(text.back(), '\n') << "whole lines only";
+    const Replay onDisk = replay(text);
+    EXPECT_TRUE(onDisk.startup == session[0]);
+    ASSERT_EQ(onDisk.frames.size(), flushedAt - 1) << "the frames tapped before the flush";
+    for (size_t i = 0; i < onDisk.frames.size(); i++)
+        ASSERT_TRUE(onDisk.frames[i] == session[i + 1]) << "frame " << i;
+    EXPECT_EQ(onDisk.screenshots, std::vector<std::string>{"my picture #1.png@900"});
+    EXPECT_NE(text.find("screenshot \"my picture #1.png\"\n"), std::string::npos);
+
+    // Killed now: what the disk holds stays as flushed.
+    recorder.reset();
+    EXPECT_EQ(readFile(path), text);
     std::remove(path.c_str());
 }
 

@@ -1,6 +1,6 @@
 // Thrown to end the program from deep inside a frame: the restart request, the end of a
-// script, a closed window, or an outside failure. The process entry catches it, writes what
-// the options ask for and exits with the status.
+// script, a closed window, a caught signal, or an outside failure. The process entry catches
+// it, writes what the options ask for and exits with the status.
 #pragma once
 
 #include <string>
@@ -13,5 +13,8 @@ struct ProgramEnd {
 };
 
 enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+// A scripted run cut short by signal N exits with this plus N, as shells report it.
+constexpr int kExitSignalBase = 128;
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dimensions.h"
@@ -16,8 +17,36 @@ namespace vantrel {
 
 namespace {
 
-bool encode(std::FILE* file, const u16* canvas, std::string* error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// What went wrong inside libpng, kept for the message instead of printed by it.
+struct EncodeTrouble {
+    std::FILE* file = nullptr;
+    int writeError = 0;    // the system's reason a write failed
+    std::string pngError;  // libpng's own words otherwise
+};
+
+extern "C" void onPngError(png_structp png, png_const_charp message) {
+    auto* trouble = static_cast<EncodeTrouble*>(png_get_error_ptr(png));
+    if (trouble->pngError.empty()) trouble->pngError = message != nullptr ? message : "";
+    png_longjmp(png, 1);
+}
+
+extern "C" void onPngWarning(png_structp, png_const_charp) {}
+
+extern "C" void writeBytes(png_structp png, png_bytep data, size_t length) {
+    auto* trouble = static_cast<EncodeTrouble*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, trouble->file) != length) {
+        trouble->writeError = errno != 0 ? errno : EIO;
+        png_error(png, "write");
+    }
+}
+
+extern "C" void flushBytes(png_structp) {}
+
+// `trouble` lives in the caller, outside the frame that setjmp returns to twice.
+bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, onPngError, onPngWarning);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -31,10 +60,11 @@ bool encode(std::FILE* file, const u16* canvas, std::string* error) {
         rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = "cannot encode the picture";
+        *error = trouble.writeError != 0 ? std::strerror(trouble.writeError)
+                                         : "cannot encode the picture: " + trouble.pngError;
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &trouble, writeBytes, flushBytes);
     png_set_IHDR(png, info, kCanvasWidth, kCanvasHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 3);  // fast: --frames-dir writes one a frame
@@ -43,6 +73,12 @@ bool encode(std::FILE* file, const u16* canvas, std::string* error) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool encode(std::FILE* file, const u16* canvas, std::string* error) {
+    EncodeTrouble trouble;
+    trouble.file = file;
+    return encodeWith(trouble, canvas, error);
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
 // The process entry: reads the command line, picks who plays the Remotes and who shows the
 // picture from the backends' lists, starts the program at __crtmain, and when it ends writes
 // what the options ask for.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
 
+#include "degenerate_warning.h"
+#include "files/file_claims.h"
+#include "files/folder.h"
 #include "host/controllers.h"
 #include "input/backends.h"
 #include "input/pool.h"
 #include "input/window_input.h"
 #include "lesson/lesson.h"
+#include "lesson/lesson_options.h"
 #include "options.h"
 #include "program_end.h"
 #include "recorder.h"
@@ -33,10 +34,11 @@ void say(const std::string& text) {
 
 // --input NAME takes that row; auto takes the first row ready to play, or else the first
 // that waits for its devices.
-std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window) {
-    const InputContext context{
-        window != nullptr ? &window->state() : nullptr, std::cerr, !options.input.empty(),
-        [](const std::string& path) { tvOutput().writePictureOnShow(path); }};
+std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window,
+                                         FileClaims* files,
+                                         std::function<void(const std::string&)> writePicture) {
+    const InputContext context{window != nullptr ? &window->state() : nullptr, std::cerr,
+                               !options.input.empty(), std::move(writePicture), files};
     if (!options.input.empty()) {
         for (const InputBackend* b : inputBackends()) {
             if (options.input != b->name) continue;
@@ -82,12 +84,38 @@ PresenterChoice choosePresenter(const PresenterContext& context) {
     throw ProgramEnd{kExitFailure, "nothing here can show the picture"};
 }
 
-void makeDirectory(const std::string& dir) {
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    if (mkdir(dir.c_str(), 0777) != 0)
-        throw ProgramEnd{kExitFailure,
-                         "cannot create the folder " + dir + ": " + std::strerror(errno)};
+bool isFrameName(const std::string& name) {
+    return name.size() >= 16 && name.rfind("frame-", 0) == 0 &&
+           name.compare(name.size() - 4, 4, ".png") == 0 &&
+           name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
+// The saves' names: vantrel-YYYY-MM-DD-HHMMSS.png, or with -2, -3, ... before .png.
+bool isSaveName(const std::string& name) {
+    return name.rfind("vantrel-", 0) == 0 && name.size() > 12 &&
+           name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+// The outputs of the command line, before anything runs: none may be another, nor the script.
+void claimOutputs(const Options& options, FileClaims* files) {
+    const LessonSettings& lesson = lessonSettingsChosen();
+    std::string error;
+    if (!options.screenshot.empty()) error = files->output("--screenshot", options.screenshot);
+    if (error.empty() && !options.record.empty()) error = files->output("--record", options.record);
+    if (error.empty() && !options.framesDir.empty())
+        error = files->outputFolder("--frames-dir", options.framesDir, isFrameName);
+    if (error.empty() && !lesson.calibrationFile.empty())
+        error = files->output("--calibration", lesson.calibrationFile);
+    if (error.empty() && !lesson.saveDir.empty())
+        error = files->outputFolder("--save-dir", lesson.saveDir, isSaveName);
+    if (!error.empty()) throw ProgramEnd{kExitUsage, error};
+}
+
+void makeFramesFolder(const std::string& dir) {
+    std::string error;
+    if (!makeFolder(dir, &error))
+        throw ProgramEnd{kExitFailure, "cannot write the frames into " + dir + ": " + error +
+                                           "; give --frames-dir a folder (made if missing)"};
 }
 
 void report(const ProgramEnd& end) {
@@ -110,11 +138,20 @@ int run(const Options& options) {
     std::unique_ptr<InputSource> source;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<Lesson> lesson;
+    std::unique_ptr<DegenerateCalibrationWarning> warning;
     bool started = false;
     int status = kExitOk;
     try {
+        FileClaims files;
+        claimOutputs(options, &files);
         if (!options.headless) windowInput = std::make_unique<WindowInput>();
-        source = chooseInput(options, windowInput.get());
+        // A script's screenshots go into the recording too, so that it replays them.
+        source =
+            chooseInput(options, windowInput.get(), &files, [&recorder](const std::string& path) {
+                tvOutput().writePictureOnShow(path);
+                if (recorder) recorder->screenshot(path);
+            });
+        const bool scripted = !source->live();
         shown = choosePresenter({options.headless, source->live()});
         if (windowInput) {
             windowInput->attach(shown.window);
@@ -134,14 +171,18 @@ int run(const Options& options) {
                           },
                           &std::cerr});
         source = lesson->wrapInput(std::move(source));
-        if (options.headless) catchInterrupts();
-        if (!options.framesDir.empty()) makeDirectory(options.framesDir);
+        if (!options.framesDir.empty()) makeFramesFolder(options.framesDir);
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
         tvOutput().attach(shown.presenter.get(), options.tvStandard, options.framesDir);
-        tvOutput().setAfterRender([&lesson] { lesson->afterFrame(); });
+        warning = std::make_unique<DegenerateCalibrationWarning>(std::cerr, shown.presenter.get());
+        tvOutput().setAfterRender([&lesson, &warning] {
+            lesson->afterFrame();
+            warning->afterFrame(watchSystem());
+        });
         controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
             if (recorder) recorder->tap(sample, atStartup);
         });
+        catchEndingSignals(scripted);
         started = true;
         __crtmain();
     } catch (const ProgramEnd& end) {

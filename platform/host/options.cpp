@@ -34,6 +34,31 @@ std::string inputHelp() {
     return help;
 }
 
+// Every option of the command line, the rows' groups included.
+void allOptions(const CLI::App& app, std::vector<const CLI::Option*>* out) {
+    for (const CLI::Option* option : app.get_options()) out->push_back(option);
+    for (const CLI::App* group : app.get_subcommands([](const CLI::App*) { return true; }))
+        allOptions(*group, out);
+}
+
+// The options given, by long name; an empty value is refused rather than taken as "not
+// given" (an unset shell variable would otherwise turn a replay into a live session).
+std::string givenOptions(const CLI::App& app, std::vector<std::string>* given) {
+    std::vector<const CLI::Option*> options;
+    allOptions(app, &options);
+    for (const CLI::Option* option : options) {
+        if (option->count() == 0) continue;
+        const std::string name = option->get_name(false, false);
+        if (name == "--help" || name == "--version") continue;
+        given->push_back(name);
+        if (option->get_type_size() == 0) continue;  // a flag
+        for (const std::string& value : option->results())
+            if (value.empty())
+                return name + " was given an empty value; give it one, or leave it out";
+    }
+    return {};
+}
+
 }  // namespace
 
 int parseOptions(int argc, char** argv, Options* options) {
@@ -85,6 +110,9 @@ int parseOptions(int argc, char** argv, Options* options) {
         return usage(e.what());
     }
 
+    CommonChoices chosen{options->headless, options->input == "auto" ? "" : options->input, {}};
+    if (const std::string error = givenOptions(app, &chosen.given); !error.empty())
+        return usage(error);
     if (!tvText.empty()) {
         const std::map<std::string, u32> standards{
             {"ntsc", VI_NTSC}, {"pal", VI_PAL}, {"pal-m", VI_MPAL}};
@@ -93,13 +121,15 @@ int parseOptions(int argc, char** argv, Options* options) {
             return usage("--tv: '" + tvText + "' is not one of ntsc, pal, pal-m");
         options->tvStandard = it->second;
     }
-    if (options->input == "auto") options->input.clear();
-    const CommonChoices chosen{options->headless, options->input};
-    for (const InputBackend* b : inputBackends()) {
-        if (b->checkOptions == nullptr) continue;
-        const std::string error = b->checkOptions(chosen);
-        if (!error.empty()) return usage(error);
-    }
+    options->input = chosen.input;
+    for (const InputBackend* b : inputBackends())
+        if (b->checkOptions != nullptr)
+            if (const std::string error = b->checkOptions(chosen); !error.empty())
+                return usage(error);
+    for (const PresenterBackend* b : presenterBackends())
+        if (b->checkOptions != nullptr)
+            if (const std::string error = b->checkOptions(chosen); !error.empty())
+                return usage(error);
     return -1;
 }
 

@@ -47,7 +47,7 @@ void TvOutput::render() {
 
 void TvOutput::waitVSync() {
     if (presenter_ != nullptr) presenter_->waitVSync();
-    if (interrupted()) throw ProgramEnd{kExitOk, ""};
+    endIfSignalled();
 }
 
 void TvOutput::writePictureOnShow(const std::string& path) const {

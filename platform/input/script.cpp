@@ -3,8 +3,13 @@
 // The whole file is parsed and checked at load time into a compact list of commands, so a
 // bad line stops the program before its first frame and replay itself cannot fail (except
 // for a screenshot that cannot be written). Whether a Remote is connected depends on the
-// script alone, so that check is made at load time too.
+// script alone, so that check is made at load time too. The file is read a piece at a time
+// and held to a size and a line length, so that memory stays bounded whatever it holds.
 #include "input/script.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <array>
@@ -15,14 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_claims.h"
 #include "input/buttons.h"
 #include "program_end.h"
 
 namespace vantrel {
 
 namespace {
-
-constexpr u32 kMaxFrames = 1000000000;
 
 enum class Op : u8 {
     RemoteOn,
@@ -109,81 +113,122 @@ struct ScriptError {
     std::string what;
 };
 
+// One word of a line: as written, or the text between double quotes with its escapes read.
+struct Word {
+    std::string text;
+    bool quoted = false;
+    std::string_view cutByHash;  // unquoted and ended by a '#': the text up to the next space
+};
+
 class Parser {
    public:
     Parser(const std::string& name, std::vector<Command>* commands, std::vector<DotSlots>* dots,
-           std::vector<std::string>* paths)
-        : name_(name), commands_(commands), dots_(dots), paths_(paths) {}
+           std::vector<std::string>* paths, std::vector<size_t>* pathLines)
+        : name_(name), commands_(commands), dots_(dots), paths_(paths), pathLines_(pathLines) {}
 
-    void parse(std::string_view text) {
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            line_++;
-            std::string_view line = text.substr(start, end - start);
-            // Tolerate files saved with CRLF line ends.
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            try {
-                parseLine(line);
-            } catch (const ScriptError& error) {
-                throw ProgramEnd{kExitUsage,
-                                 name_ + ":" + std::to_string(line_) + ": " + error.what};
-            }
-            if (end == text.size()) break;
-            start = end + 1;
+    size_t nextLine() const { return line_ + 1; }
+
+    // One line, without its '\n'.
+    void parse(std::string_view line) {
+        line_++;
+        // Tolerate files saved with CRLF line ends.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        try {
+            parseLine(line);
+        } catch (const ScriptError& error) {
+            throw ProgramEnd{kExitUsage, name_ + ":" + std::to_string(line_) + ": " + error.what};
         }
     }
 
    private:
-    void parseLine(std::string_view line) {
-        const size_t hash = line.find('#');
-        if (hash != std::string_view::npos) line = line.substr(0, hash);
-        words_.clear();
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
-            const size_t from = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
-            if (i > from) words_.push_back(line.substr(from, i - from));
-        }
-        if (words_.empty()) return;
+    static bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
-        keyword_ = lowered(words_[0]);
+    // Words are separated by spaces or tabs; '#' starts a comment outside quotes. In quotes,
+    // a backslash escapes a quote or a backslash.
+    void split(std::string_view line) {
+        wordCount_ = 0;
+        size_t i = 0;
+        while (true) {
+            while (i < line.size() && isSpace(line[i])) i++;
+            if (i == line.size() || line[i] == '#') return;
+            if (wordCount_ == words_.size()) words_.emplace_back();
+            Word& word = words_[wordCount_++];
+            word.text.clear();
+            word.cutByHash = {};
+            word.quoted = line[i] == '"';
+            const size_t from = i;
+            if (!word.quoted) {
+                while (i < line.size() && !isSpace(line[i]) && line[i] != '#') i++;
+                word.text.assign(line.substr(from, i - from));
+                if (i < line.size() && line[i] == '#') {
+                    size_t end = i;
+                    while (end < line.size() && !isSpace(line[end])) end++;
+                    word.cutByHash = line.substr(from, end - from);
+                }
+                continue;
+            }
+            const std::string column = std::to_string(from + 1);
+            for (i++;; i++) {
+                if (i == line.size())
+                    throw ScriptError{"the quote at column " + column + " is not closed"};
+                const char c = line[i];
+                if (c == '"') break;
+                if (c == '\\') {
+                    if (i + 1 == line.size() || (line[i + 1] != '"' && line[i + 1] != '\\'))
+                        throw ScriptError{"in quotes a backslash (column " + std::to_string(i + 1) +
+                                          ") goes only before a quote or a backslash"};
+                    i++;
+                }
+                word.text += line[i];
+            }
+            i++;
+            if (i < line.size() && !isSpace(line[i]) && line[i] != '#')
+                throw ScriptError{"a space must follow the closing quote at column " +
+                                  std::to_string(i)};
+        }
+    }
+
+    std::string_view word(size_t i) const { return words_[i].text; }
+
+    void parseLine(std::string_view line) {
+        split(line);
+        if (wordCount_ == 0) return;
+
+        keyword_ = lowered(word(0));
         if (keyword_ == "remote") {
             expectWords(3, 3, 0);
-            const u8 channel = parseChannel(words_[1]);
-            const std::string state = lowered(words_[2]);
+            const u8 channel = parseChannel(word(1));
+            const std::string state = lowered(word(2));
             if (state != "on" && state != "off")
-                fail("expected 'on' or 'off' after the channel, not " + quoted(words_[2]));
+                fail("expected 'on' or 'off' after the channel, not " + quoted(word(2)));
             connected_[channel] = state == "on";
             add({connected_[channel] ? Op::RemoteOn : Op::RemoteOff, channel, {}, 0});
         } else if (keyword_ == "accel") {
             expectWords(5, 5, 1);
-            Command command{Op::Accel, parseChannel(words_[1]), {}, 0};
+            Command command{Op::Accel, parseChannel(word(1)), {}, 0};
             static const char* const kAxes[] = {"X", "Y", "Z"};
             for (int axis = 0; axis < 3; axis++)
                 command.accel[axis] = static_cast<u8>(
-                    number(words_[2 + axis], 0, 255, std::string("accelerometer ") + kAxes[axis]));
+                    number(word(2 + axis), 0, 255, std::string("accelerometer ") + kAxes[axis]));
             requireConnected(command.channel);
             add(command);
         } else if (keyword_ == "dots") {
             expectWords(2, SIZE_MAX, 2);
-            const u8 channel = parseChannel(words_[1]);
-            const size_t slots = words_.size() - 2;
+            const u8 channel = parseChannel(word(1));
+            const size_t slots = wordCount_ - 2;
             if (slots > 4)
                 fail(std::to_string(slots) + " dots given; the camera has 4 slots, give at most 4");
             DotSlots dots{};
-            for (size_t slot = 0; slot < slots; slot++) parseDot(words_[2 + slot], &dots[2 * slot]);
+            for (size_t slot = 0; slot < slots; slot++) parseDot(word(2 + slot), &dots[2 * slot]);
             requireConnected(channel);
             add({Op::Dots, channel, {}, static_cast<u32>(dots_->size())});
             dots_->push_back(dots);
         } else if (keyword_ == "hold" || keyword_ == "release" || keyword_ == "press") {
             const size_t usage = keyword_ == "hold" ? 3 : keyword_ == "release" ? 4 : 5;
             expectWords(3, SIZE_MAX, usage);
-            const u8 channel = parseChannel(words_[1]);
+            const u8 channel = parseChannel(word(1));
             u32 mask = 0;
-            for (size_t w = 2; w < words_.size(); w++) mask |= parseButton(words_[w]);
+            for (size_t w = 2; w < wordCount_; w++) mask |= parseButton(word(w));
             requireConnected(channel);
             const Op op = keyword_ == "hold"      ? Op::Hold
                           : keyword_ == "release" ? Op::Release
@@ -191,7 +236,7 @@ class Parser {
             add({op, channel, {}, mask});
         } else if (keyword_ == "pad") {
             expectWords(3, 3, 6);
-            const std::string action = lowered(words_[1]);
+            const std::string action = lowered(word(1));
             Op op;
             if (action == "hold")
                 op = Op::PadHold;
@@ -200,22 +245,31 @@ class Parser {
             else if (action == "press")
                 op = Op::PadPress;
             else
-                fail("expected 'hold', 'release' or 'press' after 'pad', not " + quoted(words_[1]));
-            if (lowered(words_[2]) != "start")
-                fail("unknown pad button " + quoted(words_[2]) + "; the pad has only START");
+                fail("expected 'hold', 'release' or 'press' after 'pad', not " + quoted(word(1)));
+            if (lowered(word(2)) != "start")
+                fail("unknown pad button " + quoted(word(2)) + "; the pad has only START");
             add({op, 0, {}, 0});
         } else if (keyword_ == "frame") {
             expectWords(1, 2, 7);
             u32 count = 1;
-            if (words_.size() == 2)
-                count = static_cast<u32>(number(words_[1], 1, kMaxFrames, "count"));
+            if (wordCount_ == 2) count = static_cast<u32>(number(word(1), 1, kMaxFrames, "count"));
             add({Op::Frame, 0, {}, count});
         } else if (keyword_ == "screenshot") {
             expectWords(2, 2, 8);
+            const Word& path = words_[1];
+            if (!path.cutByHash.empty())
+                fail("the '#' in " + quoted(path.cutByHash) +
+                     " starts a comment, so the path would end before it; write a path that "
+                     "holds '#' or spaces in double quotes: screenshot " +
+                     scriptWord(path.cutByHash));
+            if (path.text.empty()) fail("the path is empty");
+            if (path.text.find('\0') != std::string::npos)
+                fail("the path holds a NUL byte, which no file name can");
             add({Op::Screenshot, 0, {}, static_cast<u32>(paths_->size())});
-            paths_->emplace_back(words_[1]);
+            paths_->push_back(path.text);
+            pathLines_->push_back(line_);
         } else {
-            throw ScriptError{"unknown command " + quoted(words_[0]) +
+            throw ScriptError{"unknown command " + quoted(word(0)) +
                               "; expected remote, accel, dots, hold, release, press, pad, frame "
                               "or screenshot"};
         }
@@ -226,7 +280,7 @@ class Parser {
     }
 
     void expectWords(size_t least, size_t most, size_t usage) const {
-        if (words_.size() < least || words_.size() > most)
+        if (wordCount_ < least || wordCount_ > most)
             fail("wrong number of words; expected '" + std::string(kUsage[usage]) + "'");
     }
 
@@ -283,10 +337,60 @@ class Parser {
     std::vector<Command>* commands_;
     std::vector<DotSlots>* dots_;
     std::vector<std::string>* paths_;
+    std::vector<size_t>* pathLines_;
     size_t line_ = 0;
-    std::vector<std::string_view> words_;
+    std::vector<Word> words_;  // kept from line to line, so that their text is reused
+    size_t wordCount_ = 0;
     std::string keyword_;
     bool connected_[kRemotes] = {};
+};
+
+// Cuts what is read into lines for the parser, holding the script to its limits as the
+// bytes come, so that a file without end (a pipe, /dev/zero) is refused once it passes them.
+class LineFeeder {
+   public:
+    LineFeeder(const std::string& name, Parser& parser) : name_(name), parser_(parser) {}
+
+    void feed(std::string_view bytes) {
+        total_ += bytes.size();
+        if (total_ > kMaxScriptBytes)
+            throw ProgramEnd{kExitUsage, name_ + ": the script is larger than " +
+                                             std::to_string(kMaxScriptBytes >> 20) +
+                                             " MiB, the most a script may hold"};
+        while (!bytes.empty()) {
+            const size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (carry_.size() + piece.size() > kMaxLineBytes)
+                throw ProgramEnd{kExitUsage, name_ + ":" + std::to_string(parser_.nextLine()) +
+                                                 ": the line is longer than " +
+                                                 std::to_string(kMaxLineBytes) +
+                                                 " bytes, the most a line may hold"};
+            if (end == std::string_view::npos) {
+                carry_.append(piece);
+                return;
+            }
+            if (carry_.empty()) {
+                parser_.parse(piece);
+            } else {
+                carry_.append(piece);
+                parser_.parse(carry_);
+                carry_.clear();
+            }
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    // The last line, when the file does not end with a line end.
+    void finish() {
+        if (!carry_.empty()) parser_.parse(carry_);
+        carry_.clear();
+    }
+
+   private:
+    const std::string& name_;
+    Parser& parser_;
+    uint64_t total_ = 0;
+    std::string carry_;  // the line read so far
 };
 
 }  // namespace
@@ -296,6 +400,7 @@ struct ScriptSource::Impl {
     std::vector<Command> commands;
     std::vector<DotSlots> dots;
     std::vector<std::string> paths;
+    std::vector<size_t> pathLines;
 
     size_t next = 0;             // the command to run next
     u32 framesLeft = 0;          // of the `frame N` being replayed
@@ -384,29 +489,69 @@ struct ScriptSource::Impl {
 ScriptSource::ScriptSource(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ScriptSource::~ScriptSource() = default;
 
-std::unique_ptr<ScriptSource> ScriptSource::parse(const std::string& name, const std::string& text,
+std::unique_ptr<ScriptSource> ScriptSource::parse(const std::string& name, std::string_view text,
                                                   Screenshot screenshot) {
     auto impl = std::make_unique<Impl>();
     impl->screenshot = std::move(screenshot);
-    Parser(name, &impl->commands, &impl->dots, &impl->paths).parse(text);
+    Parser parser(name, &impl->commands, &impl->dots, &impl->paths, &impl->pathLines);
+    LineFeeder feeder(name, parser);
+    feeder.feed(text);
+    feeder.finish();
     return std::unique_ptr<ScriptSource>(new ScriptSource(std::move(impl)));
 }
 
 std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screenshot screenshot) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(errno)};
-    std::string text;
-    char buffer[65536];
-    size_t got;
-    errno = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno != 0 ? errno : EIO;
-    std::fclose(file);
-    if (failed)
-        throw ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(error)};
-    return parse(path, text, std::move(screenshot));
+    const auto cannotRead = [&path](int error) {
+        return ProgramEnd{kExitUsage, path + ": cannot read the script: " + std::strerror(error)};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw cannotRead(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        throw ProgramEnd{kExitUsage, path + " is a folder, not a script; give the script's file"};
+
+    auto impl = std::make_unique<Impl>();
+    impl->screenshot = std::move(screenshot);
+    Parser parser(path, &impl->commands, &impl->dots, &impl->paths, &impl->pathLines);
+    LineFeeder feeder(path, parser);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw cannotRead(errno);
+        }
+        feeder.feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    }
+    feeder.finish();
+    return std::unique_ptr<ScriptSource>(new ScriptSource(std::move(impl)));
+}
+
+std::vector<ScriptSource::ScreenshotLine> ScriptSource::screenshotLines() const {
+    std::vector<ScreenshotLine> lines;
+    for (size_t i = 0; i < impl_->paths.size(); i++)
+        lines.push_back({impl_->pathLines[i], impl_->paths[i]});
+    return lines;
+}
+
+std::string scriptWord(std::string_view text) {
+    bool plain = !text.empty();
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f || c == '#' || c == '"' || c == '\\') plain = false;
+    }
+    if (plain) return std::string(text);
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 Sample ScriptSource::startup() {
@@ -451,7 +596,20 @@ std::string checkScriptOptions(const CommonChoices& chosen) {
 
 InputChoice createScript(const InputContext& context) {
     if (scriptPath.empty()) return InputChoice::unavailable("no --script given");
-    return InputChoice::ready(ScriptSource::load(scriptPath, context.writePicture));
+    std::unique_ptr<ScriptSource> script = ScriptSource::load(scriptPath, context.writePicture);
+    // The outputs of the command line are claimed already: nothing may write over the
+    // script, and its pictures may not go where another output goes.
+    if (context.files != nullptr) {
+        std::string error = context.files->input("--script", scriptPath);
+        for (const ScriptSource::ScreenshotLine& shot : script->screenshotLines()) {
+            if (!error.empty()) break;
+            error =
+                context.files->output(scriptPath + ":" + std::to_string(shot.line) + ": screenshot",
+                                      shot.path, "script screenshots");
+        }
+        if (!error.empty()) throw ProgramEnd{kExitUsage, error};
+    }
+    return InputChoice::ready(std::move(script));
 }
 
 }  // namespace

@@ -221,6 +221,19 @@ std::string checkSimOptions(const CommonChoices& chosen) {
     }
     if (chosen.headless && chosen.input == "sim")
         return "--input sim needs the window; with --headless the Remotes come from --script";
+    // The simulated camera's options, where the simulated Remotes cannot play.
+    const char* const why = chosen.headless             ? "there is no window (--headless)"
+                            : chosen.has("--script")    ? "--script plays the Remotes"
+                            : chosen.input == "wiimote" ? "--input wiimote plays them"
+                            : chosen.input == "script"  ? "--input script plays them"
+                                                        : nullptr;
+    if (why != nullptr)
+        for (const char* option : {"--sim-view", "--sim-light"})
+            if (chosen.has(option))
+                return std::string(option) +
+                       " is for the simulated Remotes, which do not play "
+                       "here: " +
+                       why;
     return {};
 }
 

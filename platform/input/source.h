@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "input/sample.h"
 
 namespace CLI {
@@ -18,6 +19,7 @@ class App;
 namespace vantrel {
 
 struct WindowInputState;
+class FileClaims;
 
 class InputSource {
    public:
@@ -41,6 +43,9 @@ struct InputContext {
     // Writes the picture on show as a PNG (a script's screenshot command); throws ProgramEnd
     // with status 1 when it cannot.
     std::function<void(const std::string& path)> writePicture;
+    // The files the run reads and writes: a source claims those it reads or writes itself,
+    // and throws ProgramEnd with status 2 at a clash. Null: nothing to check against.
+    FileClaims* files = nullptr;
 };
 
 // What a row's create gives back.
@@ -66,11 +71,6 @@ struct InputChoice {
     static InputChoice unavailable(std::string why) {
         return {Readiness::kUnavailable, nullptr, std::move(why), {}};
     }
-};
-
-struct CommonChoices {
-    bool headless = false;
-    std::string input;  // the --input name; empty for auto
 };
 
 // One kind of input source. Each source's own file defines its row; input/backends.cpp lists

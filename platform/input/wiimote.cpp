@@ -476,7 +476,8 @@ struct WiimoteSource::Impl {
             case OpenError::kPermissionDenied:
                 warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
                                    ". Install Vantrel's package, or copy its udev rule " +
-                                   kUdevRule + " into /etc/udev/rules.d (see the README),"
+                                   kUdevRule +
+                                   " into /etc/udev/rules.d (see the README),"
                                    " and reconnect the Remote; going on without it");
                 return true;
             case OpenError::kGone:
@@ -653,6 +654,29 @@ void addWiimoteOptions(CLI::App& app) {
     addPairOptions(app, &pairSettings, &pairRequested);
 }
 
+// The commands take no other option: a mode that ignores an option must not look as if it
+// had used it.
+std::string checkWiimoteOptions(const CommonChoices& chosen) {
+    if (listRequested) {
+        const std::string other = chosen.otherThan("--list-remotes");
+        if (!other.empty())
+            return "--list-remotes only lists the Remotes connected now; it takes no other "
+                   "option (not " +
+                   other + ")";
+    }
+    if (pairRequested) {
+        for (const std::string& g : chosen.given)
+            if (g != "--pair" && g != "--timeout" && g != "--remotes" && g != "--adapter")
+                return "--pair only pairs the Remotes; it takes --timeout, --remotes and "
+                       "--adapter, and no other option (not " +
+                       g + ")";
+    } else {
+        for (const char* option : {"--timeout", "--remotes", "--adapter"})
+            if (chosen.has(option)) return std::string(option) + " goes with --pair";
+    }
+    return {};
+}
+
 std::optional<int> remoteCommands() {
     if (pairRequested) return pairRemotes(pairSettings, std::cout, std::cerr);
     if (!listRequested) return std::nullopt;
@@ -701,7 +725,7 @@ InputChoice createWiimote(const InputContext& context) {
 
 const InputBackend kWiimoteInput = {
     "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
-    addWiimoteOptions, nullptr,
-    remoteCommands,       createWiimote};
+    addWiimoteOptions, checkWiimoteOptions,
+    remoteCommands,    createWiimote};
 
 }  // namespace vantrel

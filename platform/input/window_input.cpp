@@ -56,7 +56,11 @@ WindowInput::~WindowInput() {
 void WindowInput::attach(CanvasWindow* window) {
     window_ = window;
     // Game controllers only add Start; without them the window works all the same.
-    if (!controllersStarted_) controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!controllersStarted_) {
+        // Signals end the session through the program's own handlers, not as SDL_QUIT.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
 }
 
 std::unique_ptr<InputSource> WindowInput::padSource() {

@@ -46,10 +46,11 @@ PresenterChoice createPacedHeadless(const PresenterContext& context) {
 }  // namespace
 
 const PresenterBackend kHeadlessPresenter = {
-    "headless", "no window; a script runs as fast as it can", nullptr, nullptr, createHeadless};
+    "headless",    "no window; a script runs as fast as it can", nullptr, nullptr, nullptr,
+    createHeadless};
 
-const PresenterBackend kPacedHeadlessPresenter = {"paced-headless",
-                                                  "no window; live Remotes keep the TV's pace",
-                                                  nullptr, nullptr, createPacedHeadless};
+const PresenterBackend kPacedHeadlessPresenter = {
+    "paced-headless",   "no window; live Remotes keep the TV's pace", nullptr, nullptr, nullptr,
+    createPacedHeadless};
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "dimensions.h"
 #include "gctypes.h"
 
@@ -28,7 +29,8 @@ class Presenter {
     // Blocks until the next retrace (or returns at once where there is none to wait for).
     virtual void waitVSync() = 0;
     // A short message for whoever watches the picture (the window shows it in its title) for
-    // about `seconds`, or until the next one when 0. Nowhere to show it: nothing happens.
+    // about `seconds`, or until the next one when 0; an empty one takes the message away.
+    // Nowhere to show it: nothing happens.
     virtual void showStatus(const std::string& /*text*/, int /*seconds*/) {}
 };
 
@@ -50,6 +52,8 @@ struct PresenterBackend {
     const char* description;
     // Adds the row's own options to the command line, set to their defaults; may be null.
     void (*addOptions)(CLI::App& app);
+    // After parsing: a usage error in what was asked of this row, or empty; may be null.
+    std::string (*checkOptions)(const CommonChoices& chosen);
     // A command the row's options ask for instead of a session (--check-display): its exit
     // status, or nothing; may be null.
     std::optional<int> (*command)();

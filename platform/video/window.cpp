@@ -45,6 +45,8 @@ std::string sdlError() {
 // Starts SDL's video. Its offscreen and dummy drivers open windows nobody sees; they count as
 // a display only when asked for by name (SDL_VIDEODRIVER).
 bool startVideo(std::string* why) {
+    // The program's own handlers end a session on SIGINT and SIGTERM, as without a window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *why = sdlError();
         return false;
@@ -308,8 +310,9 @@ void WindowPresenter::waitVSync() {
 
 void WindowPresenter::showStatus(const std::string& text, int seconds) {
     Impl& m = *impl_;
-    SDL_SetWindowTitle(m.window, (std::string(kTitle) + " - " + text).c_str());
-    if (seconds > 0)
+    SDL_SetWindowTitle(m.window,
+                       text.empty() ? kTitle : (std::string(kTitle) + " - " + text).c_str());
+    if (seconds > 0 && !text.empty())
         m.statusUntil = Clock::now() + std::chrono::seconds(seconds);
     else
         m.statusUntil.reset();
@@ -363,6 +366,18 @@ void addWindowOptions(CLI::App& app) {
                     "Say whether a window can be opened here, and exit: 0 if it can, 1 if not");
 }
 
+std::string checkWindowOptions(const CommonChoices& chosen) {
+    if (checkDisplay && !chosen.otherThan("--check-display").empty())
+        return "--check-display only says whether a window can be opened; it takes no other "
+               "option (not " +
+               chosen.otherThan("--check-display") + ")";
+    if (chosen.headless)
+        for (const char* option : {"--fullscreen", "--scale"})
+            if (chosen.has(option))
+                return std::string(option) + " is for the window, and --headless asks for none";
+    return {};
+}
+
 std::optional<int> checkDisplayCommand() {
     if (!checkDisplay) return std::nullopt;
     std::string detail;
@@ -390,6 +405,9 @@ const WindowSettings& windowSettingsChosen() {
 
 const PresenterBackend kWindowPresenter = {"window",
                                            "the canvas in a window, or full screen on a TV",
-                                           addWindowOptions, checkDisplayCommand, createWindow};
+                                           addWindowOptions,
+                                           checkWindowOptions,
+                                           checkDisplayCommand,
+                                           createWindow};
 
 }  // namespace vantrel

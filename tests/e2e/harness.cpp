@@ -4,6 +4,7 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -73,6 +75,10 @@ constexpr auto kRunTimeout = std::chrono::seconds(120);
 }  // namespace
 
 RunResult run(const std::string& exe, const std::vector<std::string>& args) {
+    return run(exe, args, RunSetup{});
+}
+
+RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunSetup& setup) {
     RunResult result;
     Capture out, err;
     if (out.fd < 0 || err.fd < 0) {
@@ -89,10 +95,26 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out.fd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.fd, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, setup.input.c_str(), O_RDONLY, 0);
+    // The child inherits the limit, and the ignored SIGXFSZ that turns it into EFBIG.
+    rlimit oldLimit{};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    struct sigaction oldXfsz {};
+    if (setup.fileSizeLimit >= 0) {
+        rlimit limit = oldLimit;
+        limit.rlim_cur = static_cast<rlim_t>(setup.fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldXfsz);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (setup.fileSizeLimit >= 0) {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        sigaction(SIGXFSZ, &oldXfsz, nullptr);
+    }
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(spawned);
         return result;
@@ -100,9 +122,20 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args) {
 
     const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
     int wstatus = 0;
+    std::optional<std::chrono::steady_clock::time_point> signalAt;
+    bool signalled = setup.signal == 0;
     for (;;) {
         const pid_t done = waitpid(pid, &wstatus, WNOHANG);
         if (done == pid) break;
+        if (!signalled) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!signalAt && (setup.signalWhen.empty() || fs::exists(setup.signalWhen)))
+                signalAt = now + setup.signalAfter;
+            if (signalAt && now >= *signalAt) {
+                kill(pid, setup.signal);
+                signalled = true;
+            }
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &wstatus, 0);

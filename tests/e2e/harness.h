@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,20 @@ struct RunResult {
 // Runs `exe` with `args`, its standard output and error captured; a run that outlasts the
 // timeout is killed and reported as a failure of the test.
 RunResult run(const std::string& exe, const std::vector<std::string>& args);
+
+// What a run may be given beyond its arguments.
+struct RunSetup {
+    std::string input = "/dev/null";  // standard input
+    // A signal sent once `signalWhen` exists (the program has started its session) and
+    // `signalAfter` more has passed.
+    int signal = 0;
+    std::string signalWhen;
+    std::chrono::milliseconds signalAfter{0};
+    // The most bytes the program may write into one file (RLIMIT_FSIZE; a write past it fails
+    // as on a full disk, with EFBIG); negative for no limit.
+    long long fileSizeLimit = -1;
+};
+RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunSetup& setup);
 
 // Writes `script` to DIR/name and runs `exe --headless --script DIR/name` plus `extra`.
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,

@@ -194,5 +194,122 @@ TEST(Scripts, CommandLine) {
     EXPECT_NE(noScript.err.find("missing.vscript"), std::string::npos);
 }
 
+// An empty value (an unset shell variable) is a usage error, never "not given": a replay
+// must not turn into a live session, nor an output be silently skipped.
+TEST(Scripts, EmptyOptionValuesAreUsageErrors) {
+    TempDir dir;
+    const std::string script = dir / "s.vscript";
+    std::ofstream(script) << "remote 0 on\nframe\n";
+    const std::vector<std::vector<std::string>> cases{
+        {"--headless", "--script", ""},
+        {"--headless", "--script", script, "--screenshot", ""},
+        {"--headless", "--script", script, "--record", ""},
+        {"--headless", "--script", script, "--frames-dir", ""},
+        {"--headless", "--script", script, "--tv", ""},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args[args.size() - 2]);
+        const RunResult r = run(VANTREL_EXE, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(args[args.size() - 2] + " was given an empty value"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "nothing written";
+}
+
+TEST(Scripts, OptionsTheModeWouldIgnoreAreUsageErrors) {
+    TempDir dir;
+    const std::string script = dir / "s.vscript";
+    std::ofstream(script) << "remote 0 on\nframe\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {{"--list-remotes", "--headless", "--script", script}, "--list-remotes only lists"},
+        {{"--list-remotes", "--screenshot", dir / "x.png"}, "(not --screenshot)"},
+        {{"--check-display", "--headless"}, "--check-display only says"},
+        {{"--check-display", "--list-remotes"}, "only"},
+        {{"--headless", "--fullscreen", "--script", script}, "--fullscreen is for the window"},
+        {{"--headless", "--scale", "3", "--script", script}, "--scale is for the window"},
+        {{"--script", script, "--sim-light", "5,5"}, "--sim-light is for the simulated Remotes"},
+        {{"--input", "wiimote", "--sim-view", "300,200,700,210,290,560,720,580"},
+         "--sim-view is for the simulated Remotes, which do not play here: --input wiimote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const RunResult r = run(VANTREL_EXE, c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing was listed or checked";
+    }
+}
+
+// Paths with '#' and spaces are quoted; a recording quotes them too, so that its replay
+// writes the same files.
+TEST(Scripts, ScreenshotPathsMayHoldHashesAndSpacesInQuotes) {
+    TempDir dir;
+    const std::string odd = dir / "my picture #1.png";
+    const std::string text =
+        "remote 0 on\nremote 1 on\nframe\nscreenshot \"" + odd + "\"   # the title\nframe\n";
+    const RunResult r = runScript(VANTREL_EXE, dir, text, {"--record", dir / "rec.vscript"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(matches(odd, titleScreen(false, 1, 0, true), {kCreditBlock}));
+    fs::remove(odd);
+    const RunResult replay = run(VANTREL_EXE, {"--headless", "--script", dir / "rec.vscript"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(matches(odd, titleScreen(false, 1, 0, true), {kCreditBlock}));
+
+    // Unquoted, the '#' would start a comment and the picture go to another file.
+    const RunResult cut = runScript(VANTREL_EXE, dir, "frame\nscreenshot " + dir / "out#1.png\n");
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_NE(cut.err.find("write a path that holds '#' or spaces in double quotes"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Whatever the script's file is, memory stays bounded and the answer comes at once.
+TEST(Scripts, ScriptInputIsBounded) {
+    TempDir dir;
+    const std::string sparse = dir / "sparse.vscript";
+    { std::ofstream(sparse) << ""; }
+    fs::resize_file(sparse, uint64_t{4} << 30);  // 4 GiB of zeros, on no disk space
+    std::string big;
+    for (const std::string line = "# " + std::string(1000, '-') + "\n"; big.size() <= 65u << 20;)
+        big += line;
+    std::ofstream(dir / "big.vscript") << big;
+    struct Case {
+        std::string script;
+        std::string input;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"/dev/zero", "/dev/null", "/dev/zero:1: the line is longer than 16384 bytes"},
+        {sparse, "/dev/null", sparse + ":1: the line is longer than 16384 bytes"},
+        {dir / "big.vscript", "/dev/null", "the script is larger than 64 MiB"},
+        {"/dev/stdin", dir / "big.vscript", "/dev/stdin: the script is larger than 64 MiB"},
+        {dir.path().string(), "/dev/null", " is a folder, not a script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunSetup setup;
+        setup.input = c.input;
+        const RunResult r = run(VANTREL_EXE, {"--headless", "--script", c.script}, setup);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // A script on standard input works as a file does.
+    std::ofstream(dir / "short.vscript") << "remote 0 on\nremote 1 on\nframe 2\n";
+    RunSetup piped;
+    piped.input = dir / "short.vscript";
+    const RunResult r =
+        run(VANTREL_EXE, {"--headless", "--script", "/dev/stdin", "--screenshot", dir / "end.png"},
+            piped);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(matches(dir / "end.png", titleScreen(false, 1, 0, true), {kCreditBlock}));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -451,6 +451,53 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
     EXPECT_EQ(again->rgb, last->rgb) << "the replay ends on another picture";
 }
 
+// The window changes nothing in how a session ends: SDL's own handlers are off, and the
+// program's turn SIGHUP in a live session into a normal end and SIGTERM in a scripted one
+// into the shell's status; the work is written either way. The title says when a calibration
+// cannot draw.
+TEST_F(WindowSession, SignalsEndAWindowedSessionAsAHeadlessOne) {
+    const std::string record = (dir / "live.vscript").string();
+    const std::string livePng = (dir / "live.png").string();
+    program.emplace(std::vector<std::string>{VANTREL_BIN, "--input", "sim", "--record", record,
+                                             "--screenshot", livePng},
+                    programEnv());
+    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 0, 0, kWhite); }))
+        << "no title screen";
+    kill(program->pid(), SIGHUP);
+    std::optional<int> status = program->wait(kEventTimeout);
+    ASSERT_TRUE(status) << "SIGHUP did not end the session";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(std::filesystem::exists(livePng));
+    EXPECT_TRUE(std::filesystem::exists(record));
+    program.reset();
+
+    // Touches 1 and 3 at one spot, then a script that would run for a very long time.
+    std::string script = "remote 0 on\nremote 1 on\ndots 1 960,40\nframe\npress 0 A\nframe\n";
+    for (const char* touch : {"128,96", "896,96", "128,96", "896,672"})
+        script += std::string("dots 1 960,40 ") + touch + "\nframe\ndots 1 960,40\nframe\n";
+    script += "frame 100000000\n";
+    const std::string scriptPath = (dir / "degenerate.vscript").string();
+    if (FILE* f = std::fopen(scriptPath.c_str(), "w")) {
+        std::fputs(script.c_str(), f);
+        std::fclose(f);
+    }
+    const std::string scriptedPng = (dir / "scripted.png").string();
+    program.emplace(
+        std::vector<std::string>{VANTREL_BIN, "--script", scriptPath, "--screenshot", scriptedPng},
+        programEnv());
+    const std::string warned =
+        output("timeout 60 xdotool search --sync --name 'calibration cannot draw' 2>/dev/null");
+    EXPECT_FALSE(warned.empty()) << "the title did not say that the calibration cannot draw";
+    kill(program->pid(), SIGTERM);
+    status = program->wait(kEventTimeout);
+    ASSERT_TRUE(status) << "SIGTERM did not end the scripted session";
+    EXPECT_EQ(*status, 128 + SIGTERM);
+    EXPECT_TRUE(std::filesystem::exists(scriptedPng));
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,134 @@
+// How a session ends: every signal keeps the work (the screenshot and a recording that
+// replays); a scripted run cut short says so with the shell's status for the signal; a live
+// session so ended has ended the normal way; a kill that cannot be caught loses at most the
+// last second of the recording.
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Replays a recording headless and checks that it ends on `picture`.
+void replaysTo(const TempDir& dir, const std::string& recording, const std::string& picture) {
+    const RunResult replay = run(
+        VANTREL_EXE, {"--headless", "--script", recording, "--screenshot", dir / "replayed.png"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(samePicture(dir / "replayed.png", picture));
+}
+
+struct Ending {
+    int signal;
+    const char* name;
+};
+const Ending kEndings[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+
+TEST(Endings, ASignalCutsAScriptShortWithTheShellsStatusAndKeepsTheWork) {
+    for (const Ending& e : kEndings) {
+        SCOPED_TRACE(e.name);
+        TempDir dir;
+        const std::string rec = dir / "rec.vscript";
+        RunSetup setup;
+        setup.signal = e.signal;
+        setup.signalWhen = rec;  // in place once the session runs
+        setup.signalAfter = 300ms;
+        std::ofstream(dir / "long.vscript") << "remote 0 on\nremote 1 on\nframe 1000000000\n";
+        const RunResult r = run(VANTREL_EXE,
+                                {"--headless", "--script", dir / "long.vscript", "--screenshot",
+                                 dir / "end.png", "--record", rec},
+                                setup);
+        EXPECT_EQ(r.status, 128 + e.signal) << r.err;
+        EXPECT_EQ(r.err, std::string("vantrel: interrupted by ") + e.name +
+                             " before the end of the script\n");
+        EXPECT_TRUE(matches(dir / "end.png", titleScreen(false, 1, 0, true), {kCreditBlock}));
+        replaysTo(dir, rec, dir / "end.png");
+    }
+}
+
+// Real Remotes (none connected: the title waits for them) at the TV's pace.
+TEST(Endings, ASignalEndsALiveSessionTheNormalWay) {
+    for (const Ending& e : kEndings) {
+        SCOPED_TRACE(e.name);
+        TempDir dir;
+        const std::string rec = dir / "rec.vscript";
+        RunSetup setup;
+        setup.signal = e.signal;
+        setup.signalWhen = rec;
+        setup.signalAfter = 300ms;
+        const RunResult r = run(
+            VANTREL_EXE,
+            {"--headless", "--input", "wiimote", "--screenshot", dir / "end.png", "--record", rec},
+            setup);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << r.err;
+        EXPECT_TRUE(matches(dir / "end.png", titleScreen(false, 1, 0, false), {kCreditBlock}));
+        replaysTo(dir, rec, dir / "end.png");
+    }
+}
+
+TEST(Endings, AKillThatCannotBeCaughtLosesAtMostTheLastSecond) {
+    TempDir dir;
+    const std::string rec = dir / "rec.vscript";
+    RunSetup setup;
+    setup.signal = SIGKILL;
+    setup.signalWhen = rec;
+    setup.signalAfter = 2500ms;
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult r =
+        run(VANTREL_EXE, {"--headless", "--input", "wiimote", "--record", rec}, setup);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    const std::string text = slurp(rec);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "whole lines, whole frames";
+    // Its frames, at 60 a second, reach within a second of the kill (the first flush comes a
+    // second after the start).
+    long frames = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("frame", 0) == 0) frames += line == "frame" ? 1 : std::stol(line.substr(6));
+    EXPECT_GE(frames, 60) << text;
+    EXPECT_LE(frames, static_cast<long>(seconds * 61)) << text;
+    const RunResult replay =
+        run(VANTREL_EXE, {"--headless", "--script", rec, "--screenshot", dir / "replayed.png"});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+}
+
+TEST(Endings, ACalibrationThatCannotDrawIsSaidAndTheDrawingScreenStaysBlank) {
+    TempDir dir;
+    // The first and third touches at the same spot: accepted (each is far from the one
+    // before), and the warp then maps nothing onto the canvas.
+    std::string s = "remote 0 on\nremote 1 on\n" + penOff() + "frame\npress 0 A\nframe\n";
+    for (const Dot& capture : {Dot{128, 96}, Dot{896, 96}, Dot{128, 96}, Dot{896, 672}})
+        s += penAt(capture) + "frame\n" + penOff() + "frame\n";
+    s += penAtPixel(100, 100) + "frame\n" + penAtPixel(300, 200) + "frame\n" + penOff() + "frame\n";
+    const RunResult r = runScript(VANTREL_EXE, dir, s, {"--screenshot", dir / "end.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "vantrel: the calibration is degenerate (touches at the same spot, or three on one "
+              "line), so the pen cannot draw on the canvas; press A to calibrate again\n");
+    EXPECT_TRUE(matches(dir / "end.png", blankDrawing()));
+
+    const RunResult good =
+        runScript(VANTREL_EXE, dir,
+                  calibrateScript() + penAtPixel(100, 100) + "frame\n" + penOff() + "frame\n");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "") << "a calibration that draws is not warned of";
+}
+
+}  // namespace
+}  // namespace e2e
