@@ -22,13 +22,14 @@ std::string realPath(const std::string& path) {
 
 void splitPath(const std::string& path, std::string* folder, std::string* name) {
     const size_t slash = path.find_last_of('/');
+    // Assigned in place: GCC 12 takes copies of literals here for overlapping memcpy calls.
     if (slash == std::string::npos) {
-        *folder = ".";
-        *name = path;
-    } else {
-        *folder = slash == 0 ? "/" : path.substr(0, slash);
-        *name = path.substr(slash + 1);
+        folder->assign(1, '.');
+        name->assign(path);
+        return;
     }
+    folder->assign(path, 0, slash == 0 ? 1 : slash);
+    name->assign(path, slash + 1, std::string::npos);
 }
 
 }  // namespace
