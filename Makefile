@@ -8,7 +8,7 @@ PREFIX     ?= /usr/local
 # How long `make fuzz` runs each target, in seconds (`make test` gives each about 20).
 SECONDS    ?= 300
 
-PACKAGES := cmake g++ make pkg-config \
+PACKAGES := cmake g++ make pkg-config clang-format \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
 	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
 	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock \

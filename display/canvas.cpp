@@ -10,7 +10,9 @@ static const int canvasWidth = 640;
 static const int canvasHeight = 480;
 
 // Narrows to 16 bits by wrapping, as the kit's short parameters do.
-static short cut16(long long v) { return static_cast<short>(static_cast<uint16_t>(v & 0xffff)); }
+static short cut16(long long v) {
+    return static_cast<short>(static_cast<uint16_t>(v & 0xffff));
+}
 
 void GRRLIB_FillScreen(u16 color) {
     for (int i = 0; i < canvasWidth * canvasHeight; i++) GRRLIB_buffer[i] = color;

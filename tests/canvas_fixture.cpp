@@ -20,6 +20,7 @@ Pixels CanvasTest::notColour(u16 c) const {
 
 bool CanvasTest::guardsIntact() const {
     for (size_t i = 0; i < kGuardWords; i++)
-        if (memory_[i] != kGuard || memory_[kGuardWords + kWidth * kHeight + i] != kGuard) return false;
+        if (memory_[i] != kGuard || memory_[kGuardWords + kWidth * kHeight + i] != kGuard)
+            return false;
     return true;
 }

@@ -16,7 +16,7 @@ constexpr u16 kGuard = 0x5a5a;
 using Pixels = std::set<std::pair<int, int>>;  // (x, y)
 
 class CanvasTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
     u16 at(int x, int y) const { return GRRLIB_buffer[y * kWidth + x]; }

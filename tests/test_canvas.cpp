@@ -43,17 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
         LineCase{0, 0, 1, 4, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}},
         LineCase{0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
-        LineCase{7, 9, 7, 9, {{7, 9}}},
-        LineCase{3, 3, 0, 0, {{3, 3}, {2, 2}, {1, 1}, {0, 0}}},
-        LineCase{10, 5, 20, 5, horizontal(10, 20, 5)},
-        LineCase{8, 30, 8, 12, vertical(8, 12, 30)},
+        LineCase{7, 9, 7, 9, {{7, 9}}}, LineCase{3, 3, 0, 0, {{3, 3}, {2, 2}, {1, 1}, {0, 0}}},
+        LineCase{10, 5, 20, 5, horizontal(10, 20, 5)}, LineCase{8, 30, 8, 12, vertical(8, 12, 30)},
         // Clipped pixel by pixel at every edge.
         LineCase{-5, 10, 5, 10, horizontal(0, 5, 10)},
         LineCase{630, 479, 650, 479, horizontal(630, 639, 479)},
-        LineCase{2, 470, 2, 490, vertical(2, 470, 479)},
-        LineCase{-1, -1, -1, 40, {}},
-        LineCase{640, 0, 700, 0, {}},
-        LineCase{0, 480, 10, 480, {}}));
+        LineCase{2, 470, 2, 490, vertical(2, 470, 479)}, LineCase{-1, -1, -1, 40, {}},
+        LineCase{640, 0, 700, 0, {}}, LineCase{0, 480, 10, 480, {}}));
 
 TEST_F(LineTest, VeryLongLinesStillEndAtTheirEndPoint) {
     // With the error sum in 16 bits this line would drift and miss (639, 479).
@@ -91,7 +87,8 @@ TEST_F(RectangleTest, FilledCoversBothEndsOfEachExtentVerticalFirst) {
     for (const Case& c : cases) {
         clear(kWhite);
         GRRLIB_DrawRectangle(c.x, c.y, c.hight, c.widht, kBlack, 1);
-        EXPECT_EQ(notColour(kWhite), c.expected) << c.x << "," << c.y << " " << c.hight << "x" << c.widht;
+        EXPECT_EQ(notColour(kWhite), c.expected)
+            << c.x << "," << c.y << " " << c.hight << "x" << c.widht;
     }
     clear(kWhite);
     GRRLIB_DrawRectangle(10, 20, 2, 3, kBlack, 1);
@@ -174,8 +171,9 @@ TEST_F(CanvasTest, FillScreenSetsEveryWord) {
 TEST_F(CanvasTest, NoInputWritesOutsideTheCanvas) {
     // Extreme and random coordinates through every operation; the fixture's guard zones and
     // the sanitizer build catch any stray write.
-    const int extremes[] = {INT_MIN, INT_MIN + 1, -70000, -65536, -32769, -32768, -1, 0, 1,
-                            479, 480, 639, 640, 32767, 32768, 65535, 65536, INT_MAX};
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -70000, -65536, -32769, -32768,
+                            -1,      0,           1,      479,    480,    639,
+                            640,     32767,       32768,  65535,  65536,  INT_MAX};
     clear(kWhite);
     for (int a : extremes)
         for (int b : extremes) {
@@ -192,7 +190,8 @@ TEST_F(CanvasTest, NoInputWritesOutsideTheCanvas) {
     for (int i = 0; i < 2000; i++) {
         GRRLIB_Line(static_cast<short>(coord(rng)), static_cast<short>(coord(rng)),
                     static_cast<short>(coord(rng)), static_cast<short>(coord(rng)), kBlack);
-        GRRLIB_DrawRectangle(coord(rng), coord(rng), coord(rng) % 50, coord(rng) % 50, kBlack, i % 2);
+        GRRLIB_DrawRectangle(coord(rng), coord(rng), coord(rng) % 50, coord(rng) % 50, kBlack,
+                             i % 2);
     }
     EXPECT_TRUE(guardsIntact());
 }
