@@ -7,8 +7,8 @@ PREFIX     ?= /usr/local
 
 PACKAGES := cmake g++ make pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
-	libsdl2-dev libx11-dev libxwiimote-dev \
-	xvfb xauth xdotool x11-apps imagemagick \
+	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
+	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock \
 	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd
 
 # The arm64 build (Raspberry Pi 3, 4 and 5, and other 64-bit ARM boards), cross-compiled: the

@@ -676,8 +676,8 @@ TEST(WiimoteFaults, DevicesThatCannotBeOpened) {
     EXPECT_TRUE(s.remotes[0].connected) << "the Remote that can be opened";
     EXPECT_FALSE(s.remotes[1].connected);
     EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /locked: Permission denied. Install "
-                          "the udev rule from the README as "
-                          "/etc/udev/rules.d/70-vantrel-wiimote.rules"),
+                          "Vantrel's package, or copy its udev rule 70-vantrel-wiimote.rules "
+                          "into /etc/udev/rules.d"),
               1);
     EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /broken"), 1);
 

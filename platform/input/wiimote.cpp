@@ -66,6 +66,7 @@
 #include <utility>
 #include <vector>
 
+#include "bluez/pairing.h"
 #include "dimensions.h"
 #include "input/pool.h"
 #include "input/sim.h"
@@ -113,7 +114,8 @@ constexpr int kLedRetryFrames = 180;
 // Before the first frame, nothing is held up by waiting for the Remotes already there.
 constexpr std::chrono::milliseconds kStartupWait{5000};
 
-constexpr char kUdevRule[] = "/etc/udev/rules.d/70-vantrel-wiimote.rules";
+// The package installs the rule; from a build folder it is copied by hand (the README says how).
+constexpr char kUdevRule[] = "70-vantrel-wiimote.rules";
 
 double wrapAngle(double a) {
     return std::remainder(a, 2.0 * std::numbers::pi);
@@ -406,8 +408,9 @@ struct WiimoteSource::Impl {
         } else if (lastTry) {
             c.ledFramesLeft = 0;
             warnOnce(c.path, "cannot light the player LEDs of " + c.path + ": " + problem +
-                                 " (see the udev rule in the README, " + kUdevRule +
-                                 "); the Remote works without them");
+                                 " (the udev rule " + kUdevRule +
+                                 " lets the input group light them: see the README); the "
+                                 "Remote works without them");
         }
     }
 
@@ -468,9 +471,9 @@ struct WiimoteSource::Impl {
                 return false;
             case OpenError::kPermissionDenied:
                 warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
-                                   ". Install the udev rule from the README as " + kUdevRule +
-                                   " and reconnect the Remote (or run as root); going on"
-                                   " without it");
+                                   ". Install Vantrel's package, or copy its udev rule " +
+                                   kUdevRule + " into /etc/udev/rules.d (see the README),"
+                                   " and reconnect the Remote; going on without it");
                 return true;
             case OpenError::kGone:
                 if (++w.notReady < kOpenAttempts) {
@@ -589,29 +592,68 @@ std::optional<Sample> WiimoteSource::next() {
     return impl_->sample();
 }
 
-int listRemotes(WiimoteBackend& backend, std::ostream& out) {
+int listRemotes(WiimoteBackend& backend, std::ostream& out, const BluetoothRemotes* bluetooth) {
     const std::vector<RemoteInfo> remotes = backend.list();
     if (remotes.empty())
         out << "No Wii Remote found. Pair one and switch it on (see the README), then try "
                "again.\n";
-    for (const RemoteInfo& r : remotes) out << r.path << "  " << r.name << "\n";
+    for (const RemoteInfo& r : remotes) {
+        const RemoteDetails details = backend.details(r);
+        out << r.path << "  " << r.name;
+        if (!details.address.empty()) out << "  " << details.address;
+        if (details.batteryPercent >= 0)
+            out << "  battery " << details.batteryPercent << "%";
+        else if (!details.batteryError.empty())
+            out << "  battery unknown (" << details.batteryError << ")";
+        out << "\n";
+    }
+    if (bluetooth == nullptr) return 0;
+    if (!bluetooth->unavailable.empty()) {
+        out << "No word from Bluetooth on the Remotes: " << bluetooth->unavailable << "\n";
+        return 0;
+    }
+    if (bluetooth->remotes.empty()) {
+        out << "Bluetooth knows no Wii Remote: pair them with: vantrel --pair\n";
+        return 0;
+    }
+    out << "Wii Remotes that Bluetooth knows:\n";
+    for (const KnownRemote& k : bluetooth->remotes) {
+        out << "  " << k.address << "  " << k.model << "  " << (k.paired ? "" : "not ")
+            << "paired, " << (k.trusted ? "" : "not ") << "trusted, " << (k.connected ? "" : "not ")
+            << "connected";
+        // Why such a Remote does not answer, and what to do.
+        if (!k.paired)
+            out << ": pair it with: vantrel --pair";
+        else if (!k.trusted)
+            out << ": it will not reconnect by itself; vantrel --pair trusts it";
+        else if (!k.connected)
+            out << ": press a button on it to connect it";
+        out << "\n";
+    }
     return 0;
 }
 
 namespace {
 
 bool listRequested = false;
+bool pairRequested = false;
+PairSettings pairSettings;
 
 void addWiimoteOptions(CLI::App& app) {
-    listRequested = false;
+    listRequested = pairRequested = false;
+    pairSettings = PairSettings{};
     CLI::Option_group* group = app.add_option_group("Real Wii Remotes");
     group->add_flag("--list-remotes", listRequested,
-                    "List the Wii Remotes connected now, with their device paths, and exit");
+                    "List the Wii Remotes connected now, with their device paths, battery levels "
+                    "and what Bluetooth knows of them (paired, trusted, connected), and exit");
+    addPairOptions(app, &pairSettings, &pairRequested);
 }
 
-std::optional<int> listCommand() {
+std::optional<int> remoteCommands() {
+    if (pairRequested) return pairRemotes(pairSettings, std::cout, std::cerr);
     if (!listRequested) return std::nullopt;
-    return listRemotes(*makeXwiimoteBackend(), std::cout);
+    const BluetoothRemotes bluetooth = knownRemotes();
+    return listRemotes(*makeXwiimoteBackend(), std::cout, &bluetooth);
 }
 
 constexpr int kCameraChannel = 1;
@@ -656,6 +698,6 @@ InputChoice createWiimote(const InputContext& context) {
 const InputBackend kWiimoteInput = {
     "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
     addWiimoteOptions, nullptr,
-    listCommand,       createWiimote};
+    remoteCommands,       createWiimote};
 
 }  // namespace vantrel

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "bluez/known_remotes.h"
 #include "input/source.h"
 #include "input/wiimote_backend.h"
 
@@ -57,9 +58,12 @@ class WiimoteSource : public InputSource {
 // The backend over libxwiimote (input/xwiimote_backend.cpp).
 std::unique_ptr<WiimoteBackend> makeXwiimoteBackend();
 
-// --list-remotes: one line per Remote present, "PATH  NAME", or one line saying that none is.
-// Returns the exit status (0).
-int listRemotes(WiimoteBackend& backend, std::ostream& out);
+// --list-remotes: one line per Remote present, "PATH  NAME", with its Bluetooth address and
+// battery level when the system tells them, or one line saying that none is; then, when
+// `bluetooth` is given, what BlueZ knows of each Remote (paired, trusted, connected), or one
+// line saying why it could not be asked. Returns the exit status (0).
+int listRemotes(WiimoteBackend& backend, std::ostream& out,
+                const BluetoothRemotes* bluetooth = nullptr);
 
 // The Remotes the backend finds, as the wiimote row offers them: waiting when none is there
 // yet; with a window and exactly one, that one is the camera (channel 1) and the keyboard

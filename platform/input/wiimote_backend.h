@@ -5,7 +5,7 @@
 // Serves:      the real-Remote input (input/wiimote.h) on Linux; the one implementation over
 //              libxwiimote and the kernel's hid-wiimote driver is input/xwiimote_backend.cpp.
 // Limits:      core buttons, accelerometer and IR camera only: no extensions, no rumble, no
-//              speaker, no battery level. Pairing is the system's (bluetoothctl), not ours.
+//              speaker; the battery level only for a listing. Pairing is BlueZ's (bluez/).
 // Threads:     open() runs on a thread of its own, one call at a time, while the frame loop
 //              goes on calling arrivals() and the devices: it must share nothing unguarded
 //              with them. A device it opens is then used and destroyed on the frame loop's
@@ -141,6 +141,13 @@ struct OpenResult {
     std::string detail;  // the system's words for the error
 };
 
+// What a listing shows of a Remote besides its name.
+struct RemoteDetails {
+    std::string address;       // its Bluetooth address, or empty when the system does not say
+    int batteryPercent = -1;   // 0..100, or -1 when it could not be read
+    std::string batteryError;  // why not, when the system said
+};
+
 class WiimoteBackend {
    public:
     virtual ~WiimoteBackend() = default;
@@ -152,6 +159,8 @@ class WiimoteBackend {
     // Opens buttons, accelerometer and camera, watching for the device going away. May take
     // seconds (the camera is set up over the radio link), so it is never called in a frame.
     virtual OpenResult open(const RemoteInfo& remote) = 0;
+    // Reads what a listing shows, without opening the Remote's inputs.
+    virtual RemoteDetails details(const RemoteInfo&) { return {}; }
 };
 
 }  // namespace vantrel

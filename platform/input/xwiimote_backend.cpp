@@ -1,10 +1,11 @@
 // Wii Remotes through libxwiimote, over the Linux kernel's hid-wiimote driver.
 //
-// Serves:      Linux with BlueZ: Remotes paired and connected by the system (bluetoothctl);
+// Serves:      Linux with BlueZ: Remotes paired and connected by the system (vantrel --pair);
 //              the driver turns each into a device with buttons, accelerometer and camera.
 // Gives:       the WiimoteBackend of input/wiimote_backend.h: a device monitor for the Remotes
 //              present and those connected later, each opened with its core buttons,
 //              accelerometer and IR camera, watched for going away, read without waiting.
+//              For a listing, each Remote's Bluetooth address and battery level.
 // Limits:      the monitor reports devices appearing, not going away: a Remote's going away is
 //              seen on its own device, as a failed read or as its interfaces found closed
 //              after an event (newer libraries close them quietly, with an event type this
@@ -15,8 +16,11 @@
 // Depends on:  libxwiimote (Debian: libxwiimote-dev), which uses libudev.
 #include <xwiimote.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -86,6 +90,21 @@ std::string nameFor(const std::string& path) {
     std::free(type);
     xwii_iface_unref(iface);
     return name;
+}
+
+// The Remote's own Bluetooth address, which the kernel's Bluetooth HID support gives the
+// device as its unique id; upper case, as BlueZ writes it.
+std::string bluetoothAddress(const std::string& path) {
+    std::ifstream uevent(path + "/uevent");
+    const std::string key = "HID_UNIQ=";
+    for (std::string line; std::getline(uevent, line);)
+        if (line.compare(0, key.size(), key) == 0) {
+            std::string address = line.substr(key.size());
+            for (char& c : address)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return address;
+        }
+    return {};
 }
 
 // Every device path the monitor hands out, until it has none to give now.
@@ -200,6 +219,21 @@ class XwiimoteBackend final : public WiimoteBackend {
         }
         lastSeen_ = std::move(now);
         return describe(fresh);
+    }
+
+    RemoteDetails details(const RemoteInfo& remote) override {
+        RemoteDetails d;
+        d.address = bluetoothAddress(remote.path);
+        xwii_iface* iface = nullptr;
+        int result = xwii_iface_new(&iface, remote.path.c_str());
+        if (result == 0) {
+            uint8_t capacity = 0;
+            result = xwii_iface_get_battery(iface, &capacity);
+            if (result == 0) d.batteryPercent = capacity;
+            xwii_iface_unref(iface);
+        }
+        if (result < 0) d.batteryError = errorText(result);
+        return d;
     }
 
     // Uses no member: it runs on the opening thread while arrivals() runs in the frames.

@@ -1,0 +1,532 @@
+#include "bluez/pairing.h"
+
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "bluez/agent.h"
+#include "bluez/bluez.h"
+#include "bluez/known_remotes.h"
+#include "program_end.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+using bluez::Clock;
+
+constexpr std::chrono::milliseconds kQuickCall = 10s;  // properties, discovery, the agent
+constexpr std::chrono::milliseconds kPairCall = 30s;
+constexpr std::chrono::milliseconds kConnectCall = 20s;
+constexpr std::chrono::milliseconds kCleanupCall = 3s;
+// Before a Remote whose step failed is tried again: time to press SYNC on it again.
+constexpr auto kRetryPause = 2s;
+
+volatile sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// Ctrl-C and SIGTERM are held back while we work and let through only while we wait, so that
+// one arriving between a check and the wait still ends the wait at once.
+class StopSignals {
+   public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigprocmask(SIG_BLOCK, &held, &oldMask_);
+        waitMask_ = oldMask_;
+        sigdelset(&waitMask_, SIGINT);
+        sigdelset(&waitMask_, SIGTERM);
+    }
+    ~StopSignals() {
+        sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    const sigset_t* waitMask() const { return &waitMask_; }
+    int caught() const { return stopSignal; }
+
+   private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    sigset_t oldMask_{};
+    sigset_t waitMask_{};
+};
+
+std::string remotesText(int n) {
+    return std::to_string(n) + (n == 1 ? " Wii Remote" : " Wii Remotes");
+}
+
+std::string adapterName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// hci2 before hci10.
+bool adapterBefore(const std::string& a, const std::string& b) {
+    const std::string na = adapterName(a), nb = adapterName(b);
+    return na.size() != nb.size() ? na.size() < nb.size() : na < nb;
+}
+
+// A device on our adapter, as BlueZ last described it.
+struct Device {
+    enum class State { kWaiting, kBusy, kResting, kDone };
+    std::string address;
+    std::string model;  // empty for anything that is not a Wii Remote
+    bool paired = false;
+    bool trusted = false;
+    bool connected = false;
+    bool seen = false;  // found by the scan running now (BlueZ shows its signal strength)
+    bool announced = false;
+    State state = State::kWaiting;
+    Clock::time_point retryAt;
+};
+
+class Pairing {
+   public:
+    Pairing(const PairSettings& settings, std::ostream& out, std::ostream& err)
+        : settings_(settings), out_(out), err_(err) {}
+
+    int run() {
+        StopSignals signals;
+        const int status = start();
+        if (status >= 0) return status;
+        const int result = loop(signals);
+        finish();
+        return result;
+    }
+
+   private:
+    // Everything up to the scan; -1 to go on, or the exit status.
+    int start() {
+        try {
+            client_ = std::make_unique<bluez::Client>();
+        } catch (const sdbus::Error& e) {
+            return fail(bluez::advice(bluez::Trouble::kNoBus) + " (" + bluez::failureOf(e).text +
+                        ")");
+        }
+        client_->watch(
+            [this](const std::string& path, const bluez::Interfaces& interfaces) {
+                added(path, interfaces);
+            },
+            [this](const std::string& path, const std::vector<std::string>& interfaces) {
+                removed(path, interfaces);
+            },
+            [this](const std::string& path, const std::string& interface,
+                   const bluez::Properties& values, const std::vector<std::string>& invalidated) {
+                changed(path, interface, values, invalidated);
+            },
+            [this] {
+                fatal_ =
+                    "the bluetooth service stopped while pairing: start it again with: "
+                    "sudo systemctl start bluetooth";
+            });
+        bluez::Objects objects;
+        try {
+            objects = client_->objects(kQuickCall);
+        } catch (const sdbus::Error& e) {
+            return failBecause(e, "the bluetooth service did not answer");
+        }
+        const int chosen = chooseAdapter(objects);
+        if (chosen >= 0) return chosen;
+        const int powered =
+            powerOn(objects.at(sdbus::ObjectPath(adapter_)).at(bluez::kAdapterInterface));
+        if (powered >= 0) return powered;
+
+        agent_ = std::make_unique<bluez::Agent>(
+            *client_, [this](const std::string& device) { return device == current_; });
+        try {
+            agent_->enable(kQuickCall);
+        } catch (const sdbus::Error& e) {
+            const bluez::Failure f = bluez::failureOf(e);
+            if (f.trouble == bluez::Trouble::kPermission) return failBecause(e, "");
+            err_ << "vantrel: pairing without an agent of our own (" << f.text
+                 << "); the system's agent answers instead\n";
+            agent_.reset();
+        }
+
+        try {
+            // Wii Remotes are classic Bluetooth devices; leaving out Bluetooth LE makes the
+            // scan find them sooner.
+            client_->call(adapter_, bluez::kAdapterInterface, "SetDiscoveryFilter", kQuickCall,
+                          bluez::Properties{{"Transport", sdbus::Variant(std::string("bredr"))}});
+            client_->call(adapter_, bluez::kAdapterInterface, "StartDiscovery", kQuickCall);
+            discovering_ = true;
+        } catch (const sdbus::Error& e) {
+            // Someone else's scan finds the Remotes just as well.
+            if (e.getName() != "org.bluez.Error.InProgress")
+                return failBecause(e,
+                                   "cannot start looking for devices on " + adapterName(adapter_));
+        }
+        out_ << "Looking for " << remotesText(settings_.remotes) << " on " << adapterName(adapter_)
+             << ", for up to " << settings_.timeoutSeconds << " s.\n"
+             << "Press the red SYNC button under the battery cover of each Wii Remote.\n"
+             << std::flush;
+        for (const auto& [path, interfaces] : objects) added(path, interfaces);
+        deadline_ = Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
+        return -1;
+    }
+
+    int chooseAdapter(const bluez::Objects& objects) {
+        std::vector<std::string> adapters;
+        for (const auto& [path, interfaces] : objects)
+            if (interfaces.count(bluez::kAdapterInterface)) adapters.push_back(path);
+        std::sort(adapters.begin(), adapters.end(), adapterBefore);
+        if (adapters.empty())
+            return fail(
+                "no Bluetooth adapter found: plug one in, or switch the computer's Bluetooth on "
+                "(in its settings, or in the firmware setup)");
+        if (settings_.adapter.empty()) {
+            adapter_ = adapters.front();
+            return -1;
+        }
+        std::string names;
+        for (const std::string& path : adapters) {
+            if (adapterName(path) == settings_.adapter) {
+                adapter_ = path;
+                return -1;
+            }
+            names += (names.empty() ? "" : ", ") + adapterName(path);
+        }
+        return fail("no Bluetooth adapter " + settings_.adapter + ": this computer has " + names);
+    }
+
+    int powerOn(const bluez::Properties& adapter) {
+        const std::string name = adapterName(adapter_);
+        const std::string blocked = "the Bluetooth adapter " + name +
+                                    " is blocked (rfkill): unblock it with: rfkill unblock "
+                                    "bluetooth, or with the computer's wireless switch";
+        if (bluez::stringProperty(adapter, "PowerState") == "off-blocked") return fail(blocked);
+        if (bluez::boolProperty(adapter, "Powered")) return -1;
+        try {
+            client_->set(adapter_, bluez::kAdapterInterface, "Powered", sdbus::Variant(true),
+                         kQuickCall);
+        } catch (const sdbus::Error& e) {
+            if (bluez::failureOf(e).trouble == bluez::Trouble::kBlocked) return fail(blocked);
+            return failBecause(e, "cannot switch the Bluetooth adapter " + name + " on");
+        }
+        out_ << "The Bluetooth adapter " << name << " was off: switched it on.\n";
+        return -1;
+    }
+
+    int loop(const StopSignals& signals) {
+        for (;;) {
+            advance();
+            if (!fatal_.empty()) return fail(fatal_);
+            const int connected = connectedCount();
+            if (connected >= settings_.remotes) {
+                out_ << "Done: " << remotesText(connected)
+                     << " connected and trusted; from now on they reconnect by themselves when "
+                        "a button is pressed.\n"
+                     << std::flush;
+                return kExitOk;
+            }
+            if (signals.caught() != 0) {
+                out_ << "Stopped: " << connected << " of " << remotesText(settings_.remotes)
+                     << " connected.\n"
+                     << std::flush;
+                return 128 + signals.caught();
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline_)
+                return fail("timed out after " + std::to_string(settings_.timeoutSeconds) +
+                            " s with " + std::to_string(connected) + " of " +
+                            remotesText(settings_.remotes) +
+                            " connected: press SYNC on the others and run vantrel --pair again "
+                            "(or give it longer with --timeout)");
+            Clock::time_point wake = deadline_;
+            for (const auto& [path, d] : devices_)
+                if (d.state == Device::State::kResting && d.retryAt > now)
+                    wake = std::min(wake, d.retryAt);
+            try {
+                client_->wait(wake, signals.waitMask());
+            } catch (const sdbus::Error& e) {
+                return failBecause(e, "lost the system bus");
+            }
+        }
+    }
+
+    // What the scan leaves behind is undone; what was paired stays paired.
+    void finish() {
+        if (pairing_) {
+            try {
+                client_->call(current_, bluez::kDeviceInterface, "CancelPairing", kCleanupCall);
+            } catch (const sdbus::Error&) {
+                // BlueZ ends a pairing whose caller has left the bus by itself.
+            }
+        }
+        if (discovering_) {
+            try {
+                client_->call(adapter_, bluez::kAdapterInterface, "StopDiscovery", kCleanupCall);
+            } catch (const sdbus::Error&) {
+                // Likewise a scan.
+            }
+        }
+        agent_.reset();
+    }
+
+    // Starts the next step when no Remote is in the middle of one, taking them in the order
+    // they were found.
+    void advance() {
+        if (!current_.empty() || !fatal_.empty()) return;
+        const Clock::time_point now = Clock::now();
+        for (const std::string& path : found_) {
+            const auto it = devices_.find(path);
+            if (it == devices_.end()) continue;
+            const Device& d = it->second;
+            if (d.state == Device::State::kDone || !(d.seen || d.connected)) continue;
+            if (d.state == Device::State::kResting && now < d.retryAt) continue;
+            nextStep(path);
+            if (!current_.empty()) return;
+        }
+    }
+
+    // Trust first, so that the Remote may reconnect by itself later; then pair; then connect
+    // at once, since a Remote drops the link a few seconds after pairing unless its input
+    // connection opens.
+    void nextStep(const std::string& path) {
+        Device& d = devices_.at(path);
+        current_ = path;
+        d.state = Device::State::kBusy;
+        if (!d.trusted) {
+            client_->setLater(path, bluez::kDeviceInterface, "Trusted", sdbus::Variant(true),
+                              kQuickCall, [this, path](const sdbus::Error* e) {
+                                  stepDone(path, "trusting", e, [](Device& t) {
+                                      t.trusted = true;
+                                      return "trusted";
+                                  });
+                              });
+        } else if (!d.paired) {
+            pairing_ = true;
+            client_->callLater(path, bluez::kDeviceInterface, "Pair", callTimeout(kPairCall),
+                               [this, path](const sdbus::Error* e) {
+                                   pairing_ = false;
+                                   stepDone(path, "pairing", e, [](Device& t) {
+                                       t.paired = true;
+                                       return "paired";
+                                   });
+                               });
+        } else if (!d.connected) {
+            client_->callLater(path, bluez::kDeviceInterface, "Connect", callTimeout(kConnectCall),
+                               [this, path](const sdbus::Error* e) {
+                                   stepDone(path, "connecting", e, [](Device& t) {
+                                       t.connected = true;
+                                       return nullptr;  // said with the count, below
+                                   });
+                               });
+        } else {
+            d.state = Device::State::kDone;
+            current_.clear();
+            out_ << d.address << ": connected (" << connectedCount() << " of "
+                 << remotesText(settings_.remotes) << ")\n"
+                 << std::flush;
+        }
+    }
+
+    template <typename Apply>
+    void stepDone(const std::string& path, const char* step, const sdbus::Error* error,
+                  Apply apply) {
+        current_.clear();
+        const auto it = devices_.find(path);
+        if (it == devices_.end()) return;  // BlueZ forgot it meanwhile
+        Device& d = it->second;
+        if (error != nullptr && !alreadyDone(*error)) {
+            stepFailed(path, d, step, *error);
+            return;
+        }
+        if (const char* said = apply(d)) out_ << d.address << ": " << said << "\n" << std::flush;
+        nextStep(path);
+    }
+
+    static bool alreadyDone(const sdbus::Error& error) {
+        return error.getName() == "org.bluez.Error.AlreadyExists" ||
+               error.getName() == "org.bluez.Error.AlreadyConnected";
+    }
+
+    void stepFailed(const std::string& path, Device& d, const char* step,
+                    const sdbus::Error& error) {
+        const bluez::Failure f = bluez::failureOf(error);
+        const std::string fix = bluez::advice(f.trouble);
+        if (f.trouble != bluez::Trouble::kTimeout && !fix.empty()) {
+            fatal_ = fix + " (" + f.text + ")";
+            return;
+        }
+        if (f.trouble == bluez::Trouble::kTimeout && std::string(step) == "pairing") {
+            try {
+                client_->call(path, bluez::kDeviceInterface, "CancelPairing", kCleanupCall);
+            } catch (const sdbus::Error&) {
+                // It has ended already, which is what we asked for.
+            }
+        }
+        err_ << "vantrel: " << d.address << ": " << step
+             << (f.trouble == bluez::Trouble::kTimeout ? " timed out" : " failed (" + f.text + ")")
+             << ": press SYNC again\n"
+             << std::flush;
+        d.state = Device::State::kResting;
+        d.retryAt = Clock::now() + kRetryPause;
+    }
+
+    std::chrono::milliseconds callTimeout(std::chrono::milliseconds longest) const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()) + 1s;
+        return std::clamp(left, std::chrono::milliseconds(1s), longest);
+    }
+
+    int connectedCount() const {
+        return static_cast<int>(std::count_if(devices_.begin(), devices_.end(), [](const auto& e) {
+            return e.second.state == Device::State::kDone;
+        }));
+    }
+
+    bool onOurAdapter(const std::string& path, const bluez::Properties& device) const {
+        const std::string adapter = bluez::pathProperty(device, "Adapter");
+        return adapter.empty() ? path.rfind(adapter_ + "/", 0) == 0 : adapter == adapter_;
+    }
+
+    void added(const std::string& path, const bluez::Interfaces& interfaces) {
+        const auto device = interfaces.find(bluez::kDeviceInterface);
+        if (device == interfaces.end() || !onOurAdapter(path, device->second)) return;
+        Device& d = devices_[path];
+        update(d, device->second, {});
+        notice(path, d);
+    }
+
+    void removed(const std::string& path, const std::vector<std::string>& interfaces) {
+        const auto has = [&](const char* name) {
+            return std::find(interfaces.begin(), interfaces.end(), name) != interfaces.end();
+        };
+        if (path == adapter_ && has(bluez::kAdapterInterface))
+            fatal_ = "the Bluetooth adapter " + adapterName(adapter_) + " went away";
+        if (has(bluez::kDeviceInterface)) devices_.erase(path);
+    }
+
+    void changed(const std::string& path, const std::string& interface,
+                 const bluez::Properties& values, const std::vector<std::string>& invalidated) {
+        if (interface == bluez::kAdapterInterface && path == adapter_ && values.count("Powered") &&
+            !bluez::boolProperty(values, "Powered"))
+            fatal_ = "the Bluetooth adapter " + adapterName(adapter_) + " was switched off";
+        if (interface != bluez::kDeviceInterface) return;
+        const auto it = devices_.find(path);
+        if (it == devices_.end()) return;
+        Device& d = it->second;
+        const bool wasDone = d.state == Device::State::kDone;
+        update(d, values, invalidated);
+        if (wasDone && !d.connected) {
+            d.state = Device::State::kWaiting;
+            err_ << "vantrel: " << d.address
+                 << ": disconnected; press a button on it to connect it again\n"
+                 << std::flush;
+        }
+        notice(path, d);
+    }
+
+    static void update(Device& d, const bluez::Properties& values,
+                       const std::vector<std::string>& invalidated) {
+        if (values.count("Address")) d.address = bluez::stringProperty(values, "Address");
+        if (values.count("Name")) d.model = wiiRemoteModel(bluez::stringProperty(values, "Name"));
+        if (values.count("Paired")) d.paired = bluez::boolProperty(values, "Paired");
+        if (values.count("Trusted")) d.trusted = bluez::boolProperty(values, "Trusted");
+        if (values.count("Connected")) d.connected = bluez::boolProperty(values, "Connected");
+        if (values.count("RSSI")) d.seen = true;
+        if (std::find(invalidated.begin(), invalidated.end(), "RSSI") != invalidated.end())
+            d.seen = false;
+    }
+
+    // A Wii Remote becomes ours to handle once it is there: found by the scan or connected.
+    void notice(const std::string& path, Device& d) {
+        if (d.announced || d.model.empty() || !(d.seen || d.connected)) return;
+        d.announced = true;
+        found_.push_back(path);
+        out_ << "Found a " << d.model << ": " << d.address << (d.paired ? " (paired already)" : "")
+             << "\n"
+             << std::flush;
+    }
+
+    int fail(const std::string& line) {
+        err_ << "vantrel: " << line << "\n" << std::flush;
+        return kExitFailure;
+    }
+
+    // The troubles with a fix of their own say it; the rest say what was being done.
+    int failBecause(const sdbus::Error& e, const std::string& doing) {
+        const bluez::Failure f = bluez::failureOf(e);
+        const std::string fix = bluez::advice(f.trouble);
+        if (!fix.empty()) return fail(fix + " (" + f.text + ")");
+        return fail(doing + " (" + f.text + ")");
+    }
+
+    const PairSettings settings_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string adapter_;  // its object path
+    std::map<std::string, Device> devices_;
+    std::vector<std::string> found_;  // the Wii Remotes, in the order they were found
+    std::string current_;             // the Remote in the middle of a step, if any
+    bool pairing_ = false;
+    bool discovering_ = false;
+    std::string fatal_;
+    Clock::time_point deadline_;
+    // Last, so that they go first: they call back into the members above.
+    std::unique_ptr<bluez::Client> client_;
+    std::unique_ptr<bluez::Agent> agent_;
+};
+
+}  // namespace
+
+void addPairOptions(CLI::App& app, PairSettings* settings, bool* pairRequested) {
+    CLI::Option_group* group = app.add_option_group("Pairing");
+    CLI::Option* pair = group->add_flag(
+        "--pair", *pairRequested,
+        "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
+        "SYNC buttons), and exit");
+    group
+        ->add_option("--timeout", settings->timeoutSeconds,
+                     "With --pair: give up after SECONDS (default 60)")
+        ->option_text("SECONDS")
+        ->check(CLI::Range(1, 3600))
+        ->needs(pair);
+    group
+        ->add_option("--remotes", settings->remotes,
+                     "With --pair: how many Remotes to connect (1..4, default 2)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 4))
+        ->needs(pair);
+    // Checked here because it becomes part of a D-Bus object path.
+    const CLI::Validator adapterName(
+        [](std::string& name) -> std::string {
+            const bool good = name.size() > 3 && name.size() <= 6 &&
+                              name.compare(0, 3, "hci") == 0 &&
+                              std::all_of(name.begin() + 3, name.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+            return good ? "" : "'" + name + "' is not an adapter name such as hci0";
+        },
+        "hciN");
+    group
+        ->add_option("--adapter", settings->adapter,
+                     "With --pair: the Bluetooth adapter to use (default the first)")
+        ->option_text("hciN")
+        ->check(adapterName)
+        ->needs(pair);
+}
+
+int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err) {
+    return Pairing(settings, out, err).run();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,38 @@
+// vantrel --pair: finds the Wii Remotes, and trusts, pairs and connects each, through BlueZ.
+//
+// Serves:      Linux with BlueZ 5 (bluetoothd) on the system D-Bus.
+// Gives:       the adapter (the first, or the one named) switched on if it was off; a scan for
+//              classic Bluetooth devices; each Wii Remote or Wii Remote Plus found is trusted
+//              (so it reconnects by itself later), paired unless it already is, and connected
+//              at once, one Remote at a time, one line per step. Other devices are never
+//              touched. A Remote whose pairing fails is tried again after its SYNC button is
+//              pressed again, while the others go on.
+// Limits:      the PIN is BlueZ's business (its Wii Remote support gives the one SYNC pairing
+//              expects); pairing with buttons 1 and 2 is not offered.
+// Depends on:  bluez/bluez.h, bluez/agent.h, bluez/known_remotes.h; CLI11 for the options.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace vantrel {
+
+struct PairSettings {
+    int timeoutSeconds = 60;
+    int remotes = 2;
+    std::string adapter;  // "hciN", or empty for the first
+};
+
+// --pair, --timeout, --remotes and --adapter, as a group of their own.
+void addPairOptions(CLI::App& app, PairSettings* settings, bool* pairRequested);
+
+// Runs the pairing to its end: 0 once `remotes` Remotes are connected; 1 at the timeout or on
+// a failure, said on `err` in one line; 128 + N when signal N (Ctrl-C) stopped it. Progress
+// goes to `out`.
+int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err);
+
+}  // namespace vantrel
