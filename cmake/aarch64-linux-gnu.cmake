@@ -4,8 +4,9 @@
 # Gives: Debian's aarch64 cross compiler, the board's libraries from CMAKE_SYSROOT (Debian's
 # arm64 packages unpacked by cmake/debian-sysroot.sh: `make build-arm64` fetches them into
 # build-arm64/sysroot, the default here), and qemu-aarch64 as the emulator that ctest and
-# the tests run the programs through. Limits: the window's tests need an X server and stay on
-# the build machine's own architecture. Needs g++-aarch64-linux-gnu and qemu-user.
+# the tests run the programs through. Limits: the tests that need the build machine's own
+# tools (the window's under Xvfb, pairing against a D-Bus mock) are left out. Needs
+# g++-aarch64-linux-gnu and qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
