@@ -2,7 +2,8 @@
 #   - app/, pen/ and display/ include only each other and the SDK declarations (platform/sdk);
 #   - nothing under platform/input includes video/ but the letterbox interface;
 #   - nothing under platform/video includes input/;
-#   - host/ is private: no other room includes it;
+#   - host/ is private: no other room includes it, but lesson/ reads the system's watch;
+#   - lesson/ uses input/, files/ and the watch, nothing in video/; only host/ includes it;
 #   - of the system, the platform includes the kit it implements (grrlib.h), and only
 #     host/system_watch.cpp reads the application's state.
 cmake_minimum_required(VERSION 3.25)
@@ -60,8 +61,17 @@ foreach(f ${platform_files})
         if(room STREQUAL "video" AND name MATCHES "^input/")
             string(APPEND problems "platform/${f} (video) includes \"${name}\" (input)\n")
         endif()
+        if(room STREQUAL "lesson" AND name MATCHES "^video/")
+            string(APPEND problems "platform/${f} (lesson) includes \"${name}\" (video)\n")
+        endif()
+        if(NOT room STREQUAL "host" AND NOT room STREQUAL "lesson" AND name MATCHES "^lesson/")
+            string(APPEND problems "platform/${f} (${room}) includes \"${name}\" (lesson); only host wires it in\n")
+        endif()
         if(name IN_LIST system_only AND NOT f STREQUAL "host/system_watch.cpp")
             string(APPEND problems "platform/${f} includes the system's \"${name}\"; only host/system_watch.cpp reads the system\n")
+        endif()
+        if(room STREQUAL "lesson" AND name STREQUAL "host/system_watch.h")
+            continue()
         endif()
         if(NOT room STREQUAL "host")
             get_filename_component(base ${name} NAME)

@@ -94,7 +94,7 @@ const BadScript kBadScripts[] = {
     {"remote 1 on\ndots 1 0,-2147483649\n", 2, "'-2147483649' is out of range"},
     {"remote 1 on\ndots 1 99999999999999999999999,1\n", 2, "out of range"},
     {"remote 0 on\nhold 0 A C\n", 2,
-     "hold: unknown button 'C'; expected A, B, HOME, PLUS or MINUS"},
+     "hold: unknown button 'C'; expected A, B, HOME, PLUS, MINUS, ONE or TWO"},
     {"remote 0 on\nrelease 0\n", 2,
      "release: wrong number of words; expected 'release C BUTTON...'"},
     {"press 3 A\n", 1, "press: remote 3 is off"},

@@ -148,6 +148,11 @@ TEST(SimKeys, KeysStandForRemoteOneButtons) {
         {SDLK_KP_PLUS, WPAD_BUTTON_PLUS},
         {SDLK_MINUS, WPAD_BUTTON_MINUS},
         {SDLK_KP_MINUS, WPAD_BUTTON_MINUS},
+        {SDLK_1, WPAD_BUTTON_1},
+        {SDLK_KP_1, WPAD_BUTTON_1},
+        {SDLK_2, WPAD_BUTTON_2},
+        {SDLK_KP_2, WPAD_BUTTON_2},
+        {SDLK_s, 0},  // Ctrl+S and C are the window's, not Remote #1's
         {SDLK_c, 0},
         {SDLK_ESCAPE, 0},
         {SDLK_F1, 0},

@@ -13,6 +13,7 @@
 #include "input/backends.h"
 #include "input/pool.h"
 #include "input/window_input.h"
+#include "lesson/lesson.h"
 #include "options.h"
 #include "program_end.h"
 #include "recorder.h"
@@ -108,6 +109,7 @@ int run(const Options& options) {
     std::unique_ptr<WindowInput> windowInput;
     std::unique_ptr<InputSource> source;
     std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<Lesson> lesson;
     bool started = false;
     int status = kExitOk;
     try {
@@ -122,10 +124,21 @@ int run(const Options& options) {
             pool.push_back(std::move(source));
             source = std::make_unique<InputPool>(std::move(pool));
         }
+        lesson = std::make_unique<Lesson>(
+            lessonSettingsChosen(),
+            LessonContext{!options.headless, windowInput ? &windowInput->state() : nullptr,
+                          [] { return tvOutput().pictureOnShow(); },
+                          []() -> const Sample& { return controllers().frameSample(); },
+                          [&shown](const std::string& text, int seconds) {
+                              shown.presenter->showStatus(text, seconds);
+                          },
+                          &std::cerr});
+        source = lesson->wrapInput(std::move(source));
         if (options.headless) catchInterrupts();
         if (!options.framesDir.empty()) makeDirectory(options.framesDir);
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
         tvOutput().attach(shown.presenter.get(), options.tvStandard, options.framesDir);
+        tvOutput().setAfterRender([&lesson] { lesson->afterFrame(); });
         controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
             if (recorder) recorder->tap(sample, atStartup);
         });
@@ -136,7 +149,9 @@ int run(const Options& options) {
         report(end);
     }
     if (!started) return status;
-    // What the TV showed last, and the recording, are written however the program ended.
+    // What the TV showed last, the board, and the recording, are written however the program
+    // ended.
+    if (!lesson->atEnd()) status = kExitFailure;
     try {
         if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
     } catch (const ProgramEnd& end) {

@@ -6,6 +6,7 @@
 
 #include "input/backends.h"
 #include "input/key_bindings.h"
+#include "lesson/lesson_options.h"
 #include "program_end.h"
 #include "video.h"
 #include "video/backends.h"
@@ -66,6 +67,7 @@ int parseOptions(int argc, char** argv, Options* options) {
         if (b->addOptions != nullptr) b->addOptions(app);
     for (const PresenterBackend* b : presenterBackends())
         if (b->addOptions != nullptr) b->addOptions(app);
+    addLessonOptions(app);
     app.footer(footer());
 
     const auto usage = [&program](const std::string& message) {

@@ -16,7 +16,8 @@ struct ButtonName {
 
 inline constexpr ButtonName kRemoteButtonNames[] = {
     {"A", WPAD_BUTTON_A},       {"B", WPAD_BUTTON_B},         {"HOME", WPAD_BUTTON_HOME},
-    {"PLUS", WPAD_BUTTON_PLUS}, {"MINUS", WPAD_BUTTON_MINUS},
+    {"PLUS", WPAD_BUTTON_PLUS}, {"MINUS", WPAD_BUTTON_MINUS}, {"ONE", WPAD_BUTTON_1},
+    {"TWO", WPAD_BUTTON_2},
 };
 
 // The buttons a source can report; the others are read from devices and ignored.
@@ -26,7 +27,7 @@ inline constexpr u32 kRemoteButtons = [] {
     return all;
 }();
 
-// "A, B, HOME, PLUS or MINUS", for messages and help.
+// "A, B, HOME, PLUS, MINUS, ONE or TWO", for messages and help.
 inline std::string buttonNameList() {
     std::string out;
     constexpr size_t n = std::size(kRemoteButtonNames);

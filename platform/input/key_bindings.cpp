@@ -34,6 +34,27 @@ const KeyBinding kKeyBindings[] = {
      KeyAction::kRemoteButton,
      WPAD_BUTTON_MINUS,
      {SDLK_MINUS, SDLK_KP_MINUS}},
+    {"1 (and keypad 1)",
+     "1 on Remote #1 (save the board as a picture)",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_1,
+     {SDLK_1, SDLK_KP_1}},
+    {"2 (and keypad 2)",
+     "2 on Remote #1 (on the title screen: back to the last calibration)",
+     KeyAction::kRemoteButton,
+     WPAD_BUTTON_2,
+     {SDLK_2, SDLK_KP_2}},
+    {"Ctrl+S",
+     "save the board as a picture, whoever plays the Remotes",
+     KeyAction::kSave,
+     0,
+     {SDLK_s},
+     true},
+    {"C",
+     "on the title screen: back to the last calibration, whoever plays the Remotes",
+     KeyAction::kResume,
+     0,
+     {SDLK_c}},
     {"Escape, or Start on a game controller",
      "Start on the GameCube pad (quit)",
      KeyAction::kPadStart,
@@ -58,11 +79,13 @@ const KeyBinding kKeyBindings[] = {
 };
 const size_t kKeyBindingCount = std::size(kKeyBindings);
 
-const KeyBinding* bindingForKey(s32 sdlKeycode) {
+const KeyBinding* bindingForKey(s32 sdlKeycode, bool ctrl) {
     if (sdlKeycode == 0) return nullptr;
-    for (const KeyBinding& b : kKeyBindings)
+    for (const KeyBinding& b : kKeyBindings) {
+        if (b.withCtrl && !ctrl) continue;
         for (s32 key : b.keycodes)
             if (key == sdlKeycode) return &b;
+    }
     return nullptr;
 }
 

@@ -15,6 +15,10 @@ enum class KeyAction {
     kRemoteSwitch,  // switch a simulated Remote off and on (value: its channel)
     kFullscreen,
     kPen,  // the left mouse button: the pen, lit where the pointer is
+    // Buttons 1 and 2 of whichever Remote is in the hand, whoever plays it (see
+    // lesson/lesson_input.h): save the board, back to the last calibration.
+    kSave,
+    kResume,
 };
 
 struct KeyBinding {
@@ -23,13 +27,15 @@ struct KeyBinding {
     KeyAction action;
     u32 value;
     std::array<s32, 3> keycodes;  // SDL key codes; 0 ends the list
+    bool withCtrl = false;        // only together with a Ctrl key
 };
 
 extern const KeyBinding kKeyBindings[];
 extern const size_t kKeyBindingCount;
 
-// The binding of an SDL key code, or null.
-const KeyBinding* bindingForKey(s32 sdlKeycode);
+// The binding of an SDL key code pressed with or without Ctrl, or null. A binding without Ctrl
+// takes the key either way.
+const KeyBinding* bindingForKey(s32 sdlKeycode, bool ctrl = false);
 // The Remote #1 button a key stands for (WPAD_BUTTON_* bits), 0 for any other key.
 u32 remoteButtonForKey(s32 sdlKeycode);
 // The keys as --help lists them, one line each.

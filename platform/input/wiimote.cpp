@@ -181,6 +181,10 @@ u32 buttonFor(RemoteKey key) {
             return WPAD_BUTTON_PLUS;
         case RemoteKey::kMinus:
             return WPAD_BUTTON_MINUS;
+        case RemoteKey::kOne:
+            return WPAD_BUTTON_1;
+        case RemoteKey::kTwo:
+            return WPAD_BUTTON_2;
         case RemoteKey::kOther:
             return 0;
     }

@@ -28,8 +28,8 @@ struct RemoteInfo {
     std::string name;  // "Wii Remote", "Wii Remote Plus", ...
 };
 
-// The keys we tell apart; the cross, 1, 2 and extension keys are all kOther.
-enum class RemoteKey { kA, kB, kHome, kPlus, kMinus, kOther };
+// The keys we tell apart; the cross and extension keys are all kOther.
+enum class RemoteKey { kA, kB, kHome, kPlus, kMinus, kOne, kTwo, kOther };
 enum class KeyState { kReleased, kPressed, kAutoRepeat };
 
 // One camera slot as the driver reports it: positions 0..1023 across and 0..767 down, in

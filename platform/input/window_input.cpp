@@ -63,9 +63,9 @@ std::unique_ptr<InputSource> WindowInput::padSource() {
     return std::make_unique<PadSource>(*this);
 }
 
-void WindowInput::keyDown(s32 key, bool repeat) {
+void WindowInput::keyDown(s32 key, bool repeat, bool ctrl) {
     if (repeat) return;
-    if (const KeyBinding* b = bindingForKey(key)) {
+    if (const KeyBinding* b = bindingForKey(key, ctrl)) {
         switch (b->action) {
             case KeyAction::kRemoteSwitch:
                 state_.remoteOn[b->value] = !state_.remoteOn[b->value];
@@ -75,6 +75,12 @@ void WindowInput::keyDown(s32 key, bool repeat) {
                 return;
             case KeyAction::kPadStart:
                 escapeDown_ = true;
+                return;
+            case KeyAction::kSave:
+                saveDown_ = true;
+                return;
+            case KeyAction::kResume:
+                resumeDown_ = true;
                 return;
             case KeyAction::kRemoteButton:
             case KeyAction::kPen:
@@ -86,8 +92,12 @@ void WindowInput::keyDown(s32 key, bool repeat) {
 }
 
 void WindowInput::keyUp(s32 key) {
-    const KeyBinding* b = bindingForKey(key);
-    if (b != nullptr && b->action == KeyAction::kPadStart) escapeDown_ = false;
+    // Ctrl may have been let go first.
+    if (const KeyBinding* b = bindingForKey(key, true)) {
+        if (b->action == KeyAction::kPadStart) escapeDown_ = false;
+        if (b->action == KeyAction::kSave) saveDown_ = false;
+        if (b->action == KeyAction::kResume) resumeDown_ = false;
+    }
     keysDown_.erase(std::remove(keysDown_.begin(), keysDown_.end(), key), keysDown_.end());
 }
 
@@ -110,14 +120,14 @@ void WindowInput::apply(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // Keys let go elsewhere never come back up here.
                     keysDown_.clear();
-                    escapeDown_ = false;
+                    escapeDown_ = saveDown_ = resumeDown_ = false;
                     break;
                 default:
                     break;
             }
             break;
         case SDL_KEYDOWN:
-            keyDown(e.key.keysym.sym, e.key.repeat != 0);
+            keyDown(e.key.keysym.sym, e.key.repeat != 0, (e.key.keysym.mod & KMOD_CTRL) != 0);
             break;
         case SDL_KEYUP:
             keyUp(e.key.keysym.sym);
@@ -186,6 +196,8 @@ bool WindowInput::pump() {
     bool start = escapeDown_;
     for (const auto& [id, down] : padStartDown_) start = start || down;
     state_.padStart = start;
+    state_.save = saveDown_;
+    state_.resume = resumeDown_;
     return !closed_;
 }
 

@@ -30,6 +30,8 @@ struct WindowInputState {
     std::vector<s32> keysHeld;        // SDL key codes
     bool padStart = false;            // Escape, or Start on a game controller
     bool remoteOn[2] = {true, true};  // F1 and F2 switch Remote #1 and #2 off and on
+    bool save = false;                // Ctrl+S held
+    bool resume = false;              // C held
 };
 
 class WindowInput {
@@ -53,7 +55,7 @@ class WindowInput {
 
    private:
     void apply(const SDL_Event& e);
-    void keyDown(s32 key, bool repeat);
+    void keyDown(s32 key, bool repeat, bool ctrl);
     void keyUp(s32 key);
 
     CanvasWindow* window_ = nullptr;
@@ -66,6 +68,8 @@ class WindowInput {
     bool mouseInside_ = false;
     int mouseX_ = 0, mouseY_ = 0;  // window coordinates
     bool escapeDown_ = false;
+    bool saveDown_ = false;
+    bool resumeDown_ = false;
     std::map<s32, _SDL_GameController*> pads_;
     std::map<s32, bool> padStartDown_;
 };

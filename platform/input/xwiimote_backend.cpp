@@ -54,6 +54,10 @@ RemoteKey keyFor(unsigned code) {
             return RemoteKey::kPlus;
         case XWII_KEY_MINUS:
             return RemoteKey::kMinus;
+        case XWII_KEY_ONE:
+            return RemoteKey::kOne;
+        case XWII_KEY_TWO:
+            return RemoteKey::kTwo;
         default:
             return RemoteKey::kOther;
     }

@@ -17,6 +17,8 @@ enum {
 enum { WPAD_FMT_BTNS_ACC_IR = 2 };
 
 enum : u32 {
+    WPAD_BUTTON_2 = 0x0001,
+    WPAD_BUTTON_1 = 0x0002,
     WPAD_BUTTON_B = 0x0004,
     WPAD_BUTTON_A = 0x0008,
     WPAD_BUTTON_MINUS = 0x0010,

@@ -230,7 +230,29 @@ class WindowSession : public ::testing::Test {
         // The display libraries keep a few allocations to the end and unload before the leak
         // check can name them; everything else ASan checks stays on.
         asan += "detect_leaks=0";
-        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", asan};
+        // The user's folders are the test's own, for the pictures and calibrations kept.
+        const std::string home = (dir / "home").string();
+        return {"DISPLAY=" + display,
+                "SDL_VIDEODRIVER=x11",
+                asan,
+                "HOME=" + home,
+                "XDG_CONFIG_HOME=" + home + "/.config",
+                "XDG_STATE_HOME=" + home + "/.local/state"};
+    }
+
+    std::string windowName() const {
+        const std::string name = output("xdotool getwindowname " + window + " 2>/dev/null");
+        return name.substr(0, name.find('\n'));
+    }
+
+    // Polls until `ok` holds, or the timeout.
+    static bool waitFor(const std::function<bool()>& ok) {
+        const auto until = Clock::now() + kEventTimeout;
+        while (Clock::now() < until) {
+            if (ok()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
 
     std::optional<Image> shot() const {
@@ -275,6 +297,12 @@ class WindowSession : public ::testing::Test {
 };
 
 TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
+    // The desktop names the Pictures folder.
+    std::filesystem::create_directories(dir / "home/.config");
+    std::FILE* userDirs = std::fopen((dir / "home/.config/user-dirs.dirs").c_str(), "w");
+    ASSERT_NE(userDirs, nullptr);
+    std::fputs("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", userDirs);
+    std::fclose(userDirs);
     const std::string record = (dir / "session.vscript").string();
     const std::string finalPng = (dir / "final.png").string();
     program.emplace(std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale),
@@ -399,6 +427,17 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
                 << "the window differs from the canvas at " << x << "," << y;
         }
 
+    // The drawing was saved as the window closed, into the Pictures folder's Vantrel folder,
+    // and the calibration kept in the state folder.
+    std::vector<std::filesystem::path> saved;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "home/Bilder/Vantrel"))
+        saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(output("cmp " + shellQuote(saved[0].string()) + " " + shellQuote(finalPng) +
+                     " && echo same"),
+              "same\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "home/.local/state/vantrel/calibration"));
+
     // The recording replays headless to the same picture.
     const std::string replayPng = (dir / "replay.png").string();
     Child replay({VANTREL_BIN, "--headless", "--script", record, "--screenshot", replayPng},
@@ -502,4 +541,74 @@ TEST_F(WindowSession, ThePicturesColoursAreThePngsExactly) {
         ASSERT_TRUE(program->wait(kEventTimeout));
         program.reset();
     }
+}
+
+// Ctrl+S saves the board into --save-dir and the title says so; C on the title screen comes back
+// to the calibration that session kept.
+TEST_F(WindowSession, CtrlSSavesTheBoardAndCComesBackToTheCalibration) {
+    const std::string saves = (dir / "saves").string();
+    const std::string calibration = (dir / "calibration").string();
+    const std::string drawn =
+        writeScript(dir, "drawn.vscript",
+                    e2e::calibrateScript() + e2e::penAtPixel(200, 200) + "frame\n" +
+                        e2e::penAtPixel(400, 260) + "frame\n" + e2e::penOff() + "frame 1000000\n");
+    program.emplace(
+        std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale), "--script", drawn,
+                                 "--save-dir", saves, "--calibration", calibration},
+        programEnv());
+    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    ASSERT_TRUE(waitForPicture([](const Image& i) { return anyIn(i, 298, 225, 302, 235, kBlack); }))
+        << "the stroke was not drawn";
+
+    xdo("windowfocus " + window);
+    const auto savedNames = [&saves] {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        // A picture being written is a hidden temporary until it is complete.
+        for (const auto& e : std::filesystem::directory_iterator(saves, ignored))
+            if (e.path().filename().string()[0] != '.')
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    bool saved = false;
+    for (int attempt = 0; attempt < 3 && !saved; attempt++) {
+        xdo("key ctrl+s");
+        saved = waitFor([&] { return !savedNames().empty(); });
+    }
+    ASSERT_TRUE(saved) << "Ctrl+S saved nothing into " << saves;
+    const std::string name = savedNames().front();
+    EXPECT_TRUE(waitFor([&] { return windowName() == "Vantrel - Saved " + name; }))
+        << "the title says " << windowName();
+    ASSERT_TRUE(closeWindow(display, std::stoul(window)));
+    ASSERT_TRUE(program->wait(kEventTimeout));
+    program.reset();
+    EXPECT_EQ(savedNames().size(), 1u) << "nothing new was drawn, so closing saves no copy";
+    ASSERT_TRUE(std::filesystem::exists(calibration));
+
+    // A new session on the title screen: C opens the drawing screen with that calibration.
+    const std::string title = writeScript(
+        dir, "title.vscript", "remote 0 on\nremote 1 on\n" + e2e::penOff() + "frame 1000000\n");
+    program.emplace(std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale),
+                                             "--script", title, "--calibration", calibration},
+                    programEnv());
+    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 15, 420, kWhite); }))
+        << "no title screen";
+    xdo("windowfocus " + window);
+    bool drawing = false;
+    for (int attempt = 0; attempt < 3 && !drawing; attempt++) {
+        xdo("key c");
+        drawing = waitForPicture([](const Image& i) {
+            return canvasIs(i, 15, 420, kBlack) && canvasIs(i, 50, 435, kBlack) &&
+                   canvasIs(i, 100, 100, kWhite);
+        });
+    }
+    EXPECT_TRUE(drawing) << "C did not open the drawing screen";
+    ASSERT_TRUE(closeWindow(display, std::stoul(window)));
+    ASSERT_TRUE(program->wait(kEventTimeout));
+    program.reset();
 }

@@ -1,0 +1,394 @@
+// Keeping the lesson, end to end: the board saved with button 1 and before it is lost, the
+// last calibration stored and come back to with button 2, and what a replay does with both.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "harness.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+// The pictures in a save folder, in the order they were saved: by time, then -2, -3, ...
+std::vector<std::string> picturesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    const auto order = [](const std::string& name) {
+        constexpr size_t kStamp = std::string_view("vantrel-YYYY-MM-DD-HHMMSS").size();
+        const std::string rest = name.substr(std::min(kStamp, name.size()));
+        return std::pair(name.substr(0, kStamp), rest.rfind("-", 0) == 0 ? std::atoi(&rest[1]) : 1);
+    };
+    std::sort(names.begin(), names.end(),
+              [&order](const std::string& a, const std::string& b) { return order(a) < order(b); });
+    return names;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A stroke of three samples and the pen lifted.
+std::string stroke(int y = 200) {
+    return penAtPixel(200, y) + "frame\n" + penAtPixel(300, y + 40) + "frame\n" +
+           penAtPixel(420, y + 20) + "frame\n" + penOff() + "frame\n";
+}
+
+// The four touches of the harness's calibration, from the calibration screen on.
+std::string touches() {
+    std::string s;
+    for (const Dot& capture : {Dot{128, 96}, Dot{896, 96}, Dot{128, 672}, Dot{896, 672}})
+        s += penAt(capture) + "frame\n" + penOff() + "frame\n";
+    return s + "frame\n";
+}
+
+// From the drawing screen back to the title, and through a new calibration to a new board.
+const std::string kRecalibrate = "press 0 A\nframe 2\npress 0 A\nframe\n" + touches();
+
+// The frames the calibration played back takes, and the first frame of the board after it.
+const std::string kComeBack = "press 0 TWO\nframe 11\n";
+
+// How the connected Remotes and the lamp start a later session on the title screen.
+std::string titleStart(const std::string& dots = penOff()) {
+    return "remote 0 on\nremote 1 on\n" + dots + "frame\n";
+}
+
+// A program's run, started in the background and ended with a signal once a file it writes
+// shows that it got far enough.
+int runUntilThenSignal(const std::vector<std::string>& args, const std::string& marker,
+                       int signal) {
+    std::vector<std::string> words{VANTREL_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VANTREL_EXE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
+    TempDir dir;
+    const std::string saves = dir / "saves";
+    std::string s = calibrateScript() + stroke();
+    s += "press 0 ONE\nframe\n" + screenshot(dir, "at-save.png");
+    s += "frame\npress 1 ONE\nframe\n";  // the camera Remote's button 1: nothing new to save
+    s += stroke(300) + "press 0 ONE\nframe\n" + screenshot(dir, "at-second.png");
+    const std::string record = dir / "session-recorded.vscript";
+    const RunResult r = runScript(VANTREL_EXE, dir, s, {"--save-dir", saves, "--record", record});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = picturesIn(saves);
+    ASSERT_EQ(names.size(), 2u) << r.err;
+    const std::regex named(R"(vantrel-\d{4}-\d\d-\d\d-\d{6}(-2)?\.png)");
+    for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, named)) << name;
+    // Bit for bit what --screenshot writes at that frame.
+    EXPECT_EQ(slurp(saves + "/" + names[0]), slurp(dir / "at-save.png"));
+    EXPECT_EQ(slurp(saves + "/" + names[1]), slurp(dir / "at-second.png"));
+    EXPECT_NE(r.err.find("saved the board as " + saves + "/" + names[0]), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("already saved as " + saves + "/" + names[0]), std::string::npos) << r.err;
+    // Two saves within one second: the second takes -2 rather than the first one's place.
+    const std::string first = names[0].substr(0, names[0].size() - 4);
+    if (names[1] != first + "-2.png") {
+        EXPECT_EQ(names[1].find(first), std::string::npos) << names[0] << " then " << names[1];
+    }
+
+    // A replay of the recording saves the same pictures again.
+    const RunResult replay =
+        run(VANTREL_EXE, {"--headless", "--script", record, "--save-dir", dir / "replayed"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const std::vector<std::string> replayed = picturesIn(dir / "replayed");
+    ASSERT_EQ(replayed.size(), 2u) << replay.err;
+    for (size_t i = 0; i < 2; i++)
+        EXPECT_EQ(slurp(saves + "/" + names[i]), slurp(dir / ("replayed/" + replayed[i])));
+}
+
+TEST(SavingTheBoard, LeavingOrQuittingSavesWhatNoSaveHasKept) {
+    struct Case {
+        const char* what;
+        std::string script;
+        size_t pictures;
+    };
+    const std::vector<Case> cases{
+        {"A on an untouched board", calibrateScript() + "press 0 A\nframe 2\n", 0},
+        {"A after drawing", calibrateScript() + stroke() + "press 0 A\nframe 2\n", 1},
+        {"A after a save with nothing new",
+         calibrateScript() + stroke() + "press 0 ONE\nframe\nframe\npress 1 A\nframe 2\n", 1},
+        {"A, a new board left untouched, A",
+         calibrateScript() + stroke() + kRecalibrate + "press 0 A\nframe 2\n", 1},
+        {"A, a new board drawn on, A",
+         calibrateScript() + stroke() + kRecalibrate + stroke(250) + "press 0 A\nframe 2\n", 2},
+        {"HOME on the drawing screen", calibrateScript() + stroke() + "press 0 HOME\nframe\n", 1},
+        {"Start on the pad", calibrateScript() + stroke() + "pad press START\nframe\n", 1},
+        {"the end of the script", calibrateScript() + stroke(), 1},
+        {"the end of the script, untouched", calibrateScript(), 0},
+        {"HOME on the title after leaving",
+         calibrateScript() + stroke() + "press 0 A\nframe 2\npress 0 HOME\nframe\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const RunResult r = runScript(VANTREL_EXE, dir, c.script, {"--save-dir", dir / "saves"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(picturesIn(dir / "saves").size(), c.pictures) << r.err;
+    }
+}
+
+TEST(SavingTheBoard, AnEndBySignalSavesTheBoard) {
+    TempDir dir;
+    writeFile(dir / "s.vscript",
+              calibrateScript() + stroke() + screenshot(dir, "drawn.png") + "frame 1000000000\n");
+    runUntilThenSignal({"--headless", "--script", dir / "s.vscript", "--save-dir", dir / "saves"},
+                       dir / "drawn.png", SIGTERM);
+    const std::vector<std::string> names = picturesIn(dir / "saves");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(samePicture(dir / "drawn.png", (dir.path() / "saves" / names[0]).string()));
+}
+
+// Tests and replays never write into anyone's folders: without a window, nothing is saved or
+// stored unless the options say where.
+TEST(SavingTheBoard, WithoutAWindowNothingIsKeptUnlessAsked) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+    const RunResult quiet =
+        runScript(VANTREL_EXE, dir, calibrateScript() + stroke() + "press 0 A\nframe 2\n");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const RunResult asked = runScript(VANTREL_EXE, dir,
+                                      calibrateScript() + stroke() + "press 0 ONE\nframe\n" +
+                                          "frame\npress 0 A\nframe 2\npress 0 TWO\nframe\n");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_NE(asked.err.find("--save-dir"), std::string::npos) << asked.err;
+    EXPECT_NE(asked.err.find("--calibration"), std::string::npos) << asked.err;
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+// A save that cannot be written says where and why, and the session goes on as usual: the
+// board stays, a later save is tried again, and the status is the usual one.
+TEST(SavingTheBoard, AFailedSaveSaysSoAndTheSessionGoesOn) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    writeFile(dir / "in-the-way", "a file, not a folder");
+    const std::string readOnly = dir / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms(0555));
+    const bool root = geteuid() == 0;
+    // Permissions do not hold root back: the run is made as another user.
+    const std::vector<std::string> asOther{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", VANTREL_EXE};
+    // Written by whichever user the program runs as.
+    const std::string out = dir / "out";
+    fs::create_directory(out);
+    fs::permissions(out, fs::perms::all);
+    const std::string end = out + "/end.png";
+    const std::string script = calibrateScript() + stroke() + "press 0 ONE\nframe\n" + stroke(300) +
+                               "press 0 A\nframe 2\nscreenshot " + end + "\n";
+    writeFile(dir / "s.vscript", script);
+    fs::permissions(dir / "s.vscript", fs::perms(0644));
+    struct Case {
+        const char* what;
+        std::string exe;
+        std::vector<std::string> args;
+        std::string folder;  // what the message names
+        bool screenshotToo;  // the place is full for every file
+    };
+    // A file limit of 2 KiB (four blocks) fails every picture as a full disk does.
+    const std::string sh = "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"";
+    const std::vector<Case> cases{
+        {"not a folder", VANTREL_EXE, {"--save-dir", "/dev/full"}, "/dev/full", false},
+        {"a file in the way",
+         VANTREL_EXE,
+         {"--save-dir", dir / "in-the-way/sub"},
+         dir / "in-the-way/sub",
+         false},
+        {"a read-only folder", root ? asOther[0] : VANTREL_EXE,
+         root ? std::vector<std::string>(asOther.begin() + 1, asOther.end())
+              : std::vector<std::string>{},
+         readOnly, false},
+        {"no room for the file", "/bin/sh", {"-c", sh, VANTREL_EXE}, dir / "full", true},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "a read-only folder")
+            c.args.insert(c.args.end(), {"--save-dir", readOnly});
+        if (std::string(c.what) == "no room for the file")
+            c.args.insert(c.args.end(), {"--save-dir", dir / "full"});
+        c.args.insert(c.args.end(), {"--headless", "--script", dir / "s.vscript"});
+        fs::remove(end);
+        const RunResult r = run(c.exe, c.args);
+        EXPECT_EQ(r.status, c.screenshotToo ? 1 : 0) << r.err;
+        // Both saves were tried: the one asked for, and the one when A left the board.
+        size_t tries = 0;
+        for (size_t at = r.err.find("cannot save the board as " + c.folder + "/vantrel-");
+             at != std::string::npos;
+             at = r.err.find("cannot save the board as " + c.folder, at + 1))
+            tries++;
+        EXPECT_EQ(tries, 2u) << r.err;
+        if (!c.screenshotToo) {
+            EXPECT_TRUE(matches(end, titleScreen(false, 1, 0, true), {kCreditBlock}));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(readOnly));
+
+    // When the program ends on the board and that save fails, the drawing is lost with it: the
+    // status says so.
+    const RunResult lost =
+        runScript(VANTREL_EXE, dir, calibrateScript() + stroke(), {"--save-dir", "/dev/full"});
+    EXPECT_EQ(lost.status, 1) << lost.err;
+    EXPECT_NE(lost.err.find("cannot save the board as /dev/full/vantrel-"), std::string::npos)
+        << lost.err;
+}
+
+TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
+    TempDir dir;
+    const std::string stored = dir / "calibration";
+    const RunResult first =
+        runScript(VANTREL_EXE, dir, calibrateScript() + stroke() + screenshot(dir, "first.png"),
+                  {"--calibration", stored});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(fs::exists(stored)) << first.err;
+    const std::string storedFirst = slurp(stored);
+
+    // The lamp a pixel or two off, as a camera's reading wanders.
+    const std::string record = dir / "again.vscript";
+    const RunResult again =
+        runScript(VANTREL_EXE, dir,
+                  titleStart("dots 1 962,41\n") + kComeBack + screenshot(dir, "opened.png") +
+                      stroke() + screenshot(dir, "again.png"),
+                  {"--calibration", stored, "--record", record});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(matches(dir / "opened.png", blankDrawing()));
+    EXPECT_TRUE(samePicture(dir / "first.png", dir / "again.png"));
+    EXPECT_EQ(slurp(stored), storedFirst) << "coming back leaves the stored calibration as it was";
+
+    // The recording replays to the same picture, with the calibration file and without it.
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "replayed with --calibration" : "replayed without");
+        std::vector<std::string> args{"--headless", "--script", record, "--screenshot",
+                                      dir / "replayed.png"};
+        if (withFile) args.insert(args.end(), {"--calibration", stored});
+        const RunResult replay = run(VANTREL_EXE, args);
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_TRUE(samePicture(dir / "again.png", dir / "replayed.png"));
+    }
+}
+
+TEST(ComingBack, TheToolAndColourStayAsACalibrationLeavesThem) {
+    TempDir dir;
+    const std::string colourUp =
+        penAtPixel(70, 430) + "frame\n" + penAtPixel(75, 440) + "frame\n" + penOff() + "frame\n";
+    const std::string toolUp =
+        penAtPixel(150, 430) + "frame\n" + penAtPixel(155, 440) + "frame\n" + penOff() + "frame\n";
+    const RunResult r =
+        runScript(VANTREL_EXE, dir,
+                  calibrateScript() + colourUp + toolUp + stroke() + "press 0 A\nframe 2\n" +
+                      kComeBack + screenshot(dir, "back.png"),
+                  {"--calibration", dir / "calibration"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(matches(dir / "back.png", blankDrawing(1, 1)));
+}
+
+TEST(ComingBack, RefusedWhenItCannotBeTrusted) {
+    TempDir dir;
+    const std::string stored = dir / "calibration";
+    ASSERT_EQ(runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", stored}).status, 0);
+    const std::string good = slurp(stored);
+    struct Case {
+        const char* what;
+        std::string file;  // what the stored calibration holds; empty: none at all
+        std::string start;
+        std::string says;
+        Canvas title;  // the title screen that stays
+    };
+    const Canvas title = titleScreen(false, 1, 0, true);
+    const std::vector<Case> cases{
+        {"the lamp moved", good, titleStart("dots 1 900,300\n"),
+         "The camera has moved since the last calibration: press A to calibrate again", title},
+        {"a corrupt file", "vantrel-calibration 1\ncamera 1\npoint 12", titleStart(),
+         "Ignoring the stored calibration " + stored, title},
+        {"another version", "vantrel-calibration 7\n", titleStart(), "version 7", title},
+        {"a number out of range",
+         std::regex_replace(good, std::regex("point 128 96"), "point 128 5000"), titleStart(),
+         "128,5000", title},
+        {"nothing stored yet", "", titleStart(), "no stored calibration yet", title},
+        {"the camera Remote not connected", good, "remote 0 on\nframe\n", "not connected",
+         titleScreen(false, 1, 0, false)},
+        {"made with the other Remote as the camera", good, titleStart() + "press 0 PLUS\nframe 2\n",
+         "Wiimote #2 as the camera", titleScreen(false, 0, 1, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file.empty())
+            fs::remove(stored);
+        else
+            writeFile(stored, c.file);
+        const RunResult r = runScript(
+            VANTREL_EXE, dir, c.start + "press 0 TWO\nframe 14\n" + screenshot(dir, "after.png"),
+            {"--calibration", stored});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // One line on standard error, and the title stays.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(matches(dir / "after.png", c.title, {kCreditBlock}));
+    }
+}
+
+TEST(ComingBack, ACalibrationWithoutLightsIsTrusted) {
+    TempDir dir;
+    const std::string stored = dir / "calibration";
+    ASSERT_EQ(runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", stored}).status, 0);
+    const RunResult r =
+        runScript(VANTREL_EXE, dir, titleStart("dots 1\n") + kComeBack + screenshot(dir, "b.png"),
+                  {"--calibration", stored});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(matches(dir / "b.png", blankDrawing()));
+}
+
+TEST(LessonOptions, EmptyValuesAreUsageErrors) {
+    for (const char* option : {"--save-dir", "--calibration"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = run(VANTREL_EXE, {"--headless", "--script", "/dev/null", option, ""});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(option), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
