@@ -67,25 +67,20 @@ struct Capture {
     }
 };
 
-// Generous: the suite runs under AddressSanitizer, or an emulator, on a small machine.
+// Generous: the suite runs under AddressSanitizer on a small machine.
 constexpr auto kRunTimeout = std::chrono::seconds(120);
 
-// The command that runs a program built for another processor, when the build is a cross
-// build (see CMakeLists.txt); the program and its arguments follow it.
-#ifdef VANTREL_EMULATOR
-const std::vector<std::string> kEmulator{VANTREL_EMULATOR};
-#else
-const std::vector<std::string> kEmulator;
-#endif
+}  // namespace
 
-// Runs the command `words`, its output captured, within the timeout.
-RunResult spawn(std::vector<std::string> words) {
+RunResult run(const std::string& exe, const std::vector<std::string>& args) {
     RunResult result;
     Capture out, err;
     if (out.fd < 0 || err.fd < 0) {
         ADD_FAILURE() << "cannot create scratch files for the program's output";
         return result;
     }
+    std::vector<std::string> words{exe};
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -96,11 +91,10 @@ RunResult spawn(std::vector<std::string> words) {
     posix_spawn_file_actions_adddup2(&actions, err.fd, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << words[0] << ": " << std::strerror(spawned);
+        ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(spawned);
         return result;
     }
 
@@ -112,7 +106,7 @@ RunResult spawn(std::vector<std::string> words) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &wstatus, 0);
-            ADD_FAILURE() << words[0] << " did not end within " << kRunTimeout.count() << " s";
+            ADD_FAILURE() << exe << " did not end within " << kRunTimeout.count() << " s";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -124,23 +118,6 @@ RunResult spawn(std::vector<std::string> words) {
     result.out = slurp(out.path);
     result.err = slurp(err.path);
     return result;
-}
-
-std::vector<std::string> command(std::vector<std::string> words, const std::string& exe,
-                                 const std::vector<std::string>& args) {
-    words.push_back(exe);
-    words.insert(words.end(), args.begin(), args.end());
-    return words;
-}
-
-}  // namespace
-
-RunResult run(const std::string& exe, const std::vector<std::string>& args) {
-    return spawn(command(kEmulator, exe, args));
-}
-
-RunResult runNative(const std::string& exe, const std::vector<std::string>& args) {
-    return spawn(command({}, exe, args));
 }
 
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,

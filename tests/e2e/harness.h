@@ -57,9 +57,6 @@ struct RunResult {
 // Runs `exe` with `args`, its standard output and error captured; a run that outlasts the
 // timeout is killed and reported as a failure of the test.
 RunResult run(const std::string& exe, const std::vector<std::string>& args);
-// The same for a program built for the machine the tests run on, which a cross build's tests
-// start directly rather than through the emulator.
-RunResult runNative(const std::string& exe, const std::vector<std::string>& args);
 
 // Writes `script` to DIR/name and runs `exe --headless --script DIR/name` plus `extra`.
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,

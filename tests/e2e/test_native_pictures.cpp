@@ -11,14 +11,13 @@ namespace {
 
 const char* const kSides[] = {"cross", "native"};
 
-// Runs the cross-built program (through the emulator) and the native one, each with the
+// Runs the cross-built program (under the emulator) and the native one, each with the
 // arguments `args` gives for its side, after making the folder DIR/SIDE for its output.
 void runBoth(const TempDir& dir,
              const std::function<std::vector<std::string>(const std::string&)>& args) {
     for (const std::string side : kSides) {
         fs::create_directories(dir.path() / side);
-        const RunResult r = side == "cross" ? run(VANTREL_EXE, args(side))
-                                            : runNative(VANTREL_NATIVE_EXE, args(side));
+        const RunResult r = run(side == "cross" ? VANTREL_EXE : VANTREL_NATIVE_EXE, args(side));
         ASSERT_EQ(r.status, 0) << side << ": " << r.err;
     }
 }
