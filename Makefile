@@ -59,8 +59,9 @@ test: deps $(TEST_BUILD)/CMakeCache.txt
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-arm64
 
-# The cross compiler and qemu-user through deps' own rule, then the boards' libraries.
-deps-arm64:
+# The cross compiler and qemu-user through deps' own rule (after deps: one apt at a time),
+# then the boards' libraries.
+deps-arm64: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(ARM64_PACKAGES)"
 	cmake/debian-sysroot.sh arm64 $(ARM64_SYSROOT) "$(ARM64_LIBRARIES)" "$(ARM64_DEV_PACKAGES)"
 
