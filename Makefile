@@ -15,7 +15,24 @@ PACKAGES := cmake g++ make pkg-config clang-format \
 	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd \
 	clang-14 libclang-rt-14-dev libfuzzer-14-dev python3
 
+# The arm64 build (Raspberry Pi 3, 4 and 5, and other 64-bit ARM boards), cross-compiled: the
+# cross compiler and qemu-user are installed like PACKAGES; the boards' libraries are Debian's
+# arm64 packages, unpacked into ARM64_SYSROOT by cmake/debian-sysroot.sh and never installed,
+# so that the machine's own packages stay as they are. ARM64_LIBRARIES come with what they
+# depend on, ARM64_DEV_PACKAGES alone.
+ARM64_BUILD        ?= build-arm64
+ARM64_TEST_BUILD   ?= $(ARM64_BUILD)/test
+ARM64_SYSROOT      := $(ARM64_BUILD)/sysroot
+ARM64_PACKAGES     := g++-aarch64-linux-gnu qemu-user
+ARM64_LIBRARIES    := libc6 libstdc++6 libpng16-16 libsdl2-2.0-0 libxwiimote2 libsdbus-c++1 \
+	libbenchmark1debian
+ARM64_DEV_PACKAGES := libpng-dev zlib1g-dev libsdl2-dev libxwiimote-dev libudev-dev \
+	libsdbus-c++-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+	-DCMAKE_SYSROOT=$(abspath $(ARM64_SYSROOT))
+
 .PHONY: all deps build test run demo bench package install fuzz fuzz-build soak clean
+.PHONY: deps-arm64 build-arm64 test-arm64 package-arm64
 
 all: build
 
@@ -46,6 +63,31 @@ test: deps $(TEST_BUILD)/CMakeCache.txt fuzz-build
 	cmake -S . -B $(TEST_BUILD) -DVANTREL_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-arm64
+
+# The cross compiler and qemu-user through deps' own rule (after deps: one apt at a time),
+# then the boards' libraries.
+deps-arm64: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(ARM64_PACKAGES)"
+	cmake/debian-sysroot.sh arm64 $(ARM64_SYSROOT) "$(ARM64_LIBRARIES)" "$(ARM64_DEV_PACKAGES)"
+
+$(ARM64_BUILD)/CMakeCache.txt: | deps deps-arm64
+	cmake -S . -B $(ARM64_BUILD) $(ARM64_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=OFF
+
+build-arm64: deps deps-arm64 $(ARM64_BUILD)/CMakeCache.txt
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+
+# The unit and headless end-to-end tests built for arm64 and run under qemu-aarch64, optimised
+# as the package is; their pictures are compared with those of the tested x86 build.
+$(ARM64_TEST_BUILD)/CMakeCache.txt: | deps deps-arm64
+	cmake -S . -B $(ARM64_TEST_BUILD) $(ARM64_CMAKE) -DCMAKE_BUILD_TYPE=Release \
+	  -DVANTREL_TESTS=ON -DVANTREL_BENCH=ON -DVANTREL_WERROR=ON \
+	  -DVANTREL_NATIVE_PROGRAM=$(abspath $(TEST_BUILD))/vantrel
+
+test-arm64: deps deps-arm64 $(TEST_BUILD)/CMakeCache.txt $(ARM64_TEST_BUILD)/CMakeCache.txt
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target vantrel
+	cmake --build $(ARM64_TEST_BUILD) -j $(JOBS)
+	cd $(ARM64_TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets: clang's libFuzzer with AddressSanitizer and UBSan, in a folder of their
 # own.
@@ -92,6 +134,10 @@ bench: build
 package: deps
 	packaging/build-deb.sh $(BUILD)/release $(BUILD)
 
+# The same package for arm64: build-arm64/vantrel_<version>_arm64.deb.
+package-arm64: deps deps-arm64
+	packaging/build-deb.sh $(ARM64_BUILD)/release $(ARM64_BUILD) $(ARM64_CMAKE)
+
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when one is given.
 install: deps $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -99,4 +145,4 @@ install: deps $(BUILD)/CMakeCache.txt
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(ARM64_BUILD)

@@ -49,4 +49,18 @@ if(NOT deb_arch)
 endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
 
+if(CMAKE_CROSSCOMPILING)
+    # dpkg-shlibdeps reads the programs with the target's objdump and looks for their libraries
+    # among the target's: in the sysroot first, whose DEBIAN/ folder holds the symbols and
+    # shlibs files of the packages it was unpacked from (see cmake/debian-sysroot.sh).
+    set(host_arch_script ${CMAKE_BINARY_DIR}/cpack-host-arch.cmake)
+    file(WRITE ${host_arch_script} "set(ENV{DEB_HOST_ARCH} ${deb_arch})\n")
+    set(CPACK_PROJECT_CONFIG_FILE ${host_arch_script})
+    if(CMAKE_SYSROOT)
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+            ${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+            ${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    endif()
+endif()
+
 include(CPack)
