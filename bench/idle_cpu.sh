@@ -12,28 +12,7 @@ build=${1:-build}
 seconds=${2:-10}
 program="$build/vantrel"
 [ -x "$program" ] || { echo "idle_cpu.sh: no $program; build first (make build)" >&2; exit 2; }
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "idle_cpu.sh: $tool is missing (make deps)" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-vantrel_pid=""
-cleanup() {
-    [ -n "$vantrel_pid" ] && kill "$vantrel_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display and writes its number on descriptor 3.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/display" || { echo "idle_cpu.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
+. "$(dirname "$0")/xvfb.sh" idle_cpu.sh xdotool
 
 start=$(date +%s.%N)
 SDL_VIDEODRIVER=x11 "$program" --scale 2 --tv ntsc --record "$work/idle.vscript" 2>"$work/stderr" &

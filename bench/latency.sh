@@ -12,27 +12,7 @@ build=${1:-build}
 presses=${2:-5}
 program="$build/vantrel"
 [ -x "$program" ] || { echo "latency.sh: no $program; build first (make build)" >&2; exit 2; }
-for tool in Xvfb xdotool convert; do
-    command -v "$tool" >/dev/null || { echo "latency.sh: $tool is missing (make deps)" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-vantrel_pid=""
-cleanup() {
-    [ -n "$vantrel_pid" ] && kill "$vantrel_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/display" || { echo "latency.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
+. "$(dirname "$0")/xvfb.sh" latency.sh xdotool convert
 
 mkdir "$work/frames"
 SDL_VIDEODRIVER=x11 "$program" --input sim --scale 1 --record "$work/session.vscript" \

@@ -46,14 +46,14 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-namespace {
-
-std::string slurp(const std::string& path) {
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 // A scratch file for a child's output, removed when the run is over.
 struct Capture {
@@ -148,8 +148,8 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))
         result.status = 128 + WTERMSIG(wstatus);
-    result.out = slurp(out.path);
-    result.err = slurp(err.path);
+    result.out = readFile(out.path);
+    result.err = readFile(err.path);
     return result;
 }
 

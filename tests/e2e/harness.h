@@ -78,6 +78,9 @@ RunResult runScript(const std::string& exe, const TempDir& dir, const std::strin
                     const std::vector<std::string>& extra = {},
                     const std::string& name = "session.vscript");
 
+// A whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 // The script line that writes the picture last presented to DIR/name.
 std::string screenshot(const TempDir& dir, const std::string& name);
 

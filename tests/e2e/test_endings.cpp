@@ -14,13 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Replays a recording headless and checks that it ends on `picture`.
 void replaysTo(const TempDir& dir, const std::string& recording, const std::string& picture) {
     const RunResult replay = run(
@@ -92,7 +85,7 @@ TEST(Endings, AKillThatCannotBeCaughtLosesAtMostTheLastSecond) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(r.status, 128 + SIGKILL);
-    const std::string text = slurp(rec);
+    const std::string text = readFile(rec);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "whole lines, whole frames";
     // Its frames, at 60 a second, reach within a second of the kill (the first flush comes a

@@ -1,23 +1,13 @@
 // Keeping the lesson, end to end: the board saved with button 1 and before it is lost, the
 // last calibration stored and come back to with button 2, and what a replay does with both.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
-#include <thread>
 
 #include "harness.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -36,13 +26,6 @@ std::vector<std::string> picturesIn(const std::string& folder) {
     std::sort(names.begin(), names.end(),
               [&order](const std::string& a, const std::string& b) { return order(a) < order(b); });
     return names;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -74,32 +57,6 @@ std::string titleStart(const std::string& dots = penOff()) {
     return "remote 0 on\nremote 1 on\n" + dots + "frame\n";
 }
 
-// A program's run, started in the background and ended with a signal once a file it writes
-// shows that it got far enough.
-int runUntilThenSignal(const std::vector<std::string>& args, const std::string& marker,
-                       int signal) {
-    std::vector<std::string> words{VANTREL_EXE};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VANTREL_EXE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!fs::exists(marker) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(pid, signal);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
     TempDir dir;
     const std::string saves = dir / "saves";
@@ -115,8 +72,8 @@ TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
     const std::regex named(R"(vantrel-\d{4}-\d\d-\d\d-\d{6}(-2)?\.png)");
     for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, named)) << name;
     // Bit for bit what --screenshot writes at that frame.
-    EXPECT_EQ(slurp(saves + "/" + names[0]), slurp(dir / "at-save.png"));
-    EXPECT_EQ(slurp(saves + "/" + names[1]), slurp(dir / "at-second.png"));
+    EXPECT_EQ(readFile(saves + "/" + names[0]), readFile(dir / "at-save.png"));
+    EXPECT_EQ(readFile(saves + "/" + names[1]), readFile(dir / "at-second.png"));
     EXPECT_NE(r.err.find("saved the board as " + saves + "/" + names[0]), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("already saved as " + saves + "/" + names[0]), std::string::npos) << r.err;
@@ -133,7 +90,7 @@ TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
     const std::vector<std::string> replayed = picturesIn(dir / "replayed");
     ASSERT_EQ(replayed.size(), 2u) << replay.err;
     for (size_t i = 0; i < 2; i++)
-        EXPECT_EQ(slurp(saves + "/" + names[i]), slurp(dir / ("replayed/" + replayed[i])));
+        EXPECT_EQ(readFile(saves + "/" + names[i]), readFile(dir / ("replayed/" + replayed[i])));
 }
 
 TEST(SavingTheBoard, LeavingOrQuittingSavesWhatNoSaveHasKept) {
@@ -171,8 +128,11 @@ TEST(SavingTheBoard, AnEndBySignalSavesTheBoard) {
     TempDir dir;
     writeFile(dir / "s.vscript",
               calibrateScript() + stroke() + screenshot(dir, "drawn.png") + "frame 1000000000\n");
-    runUntilThenSignal({"--headless", "--script", dir / "s.vscript", "--save-dir", dir / "saves"},
-                       dir / "drawn.png", SIGTERM);
+    RunSetup setup;
+    setup.signal = SIGTERM;
+    setup.signalWhen = dir / "drawn.png";
+    run(VANTREL_EXE, {"--headless", "--script", dir / "s.vscript", "--save-dir", dir / "saves"},
+        setup);
     const std::vector<std::string> names = picturesIn(dir / "saves");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(samePicture(dir / "drawn.png", (dir.path() / "saves" / names[0]).string()));
@@ -284,7 +244,7 @@ TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
                   {"--calibration", stored});
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_TRUE(fs::exists(stored)) << first.err;
-    const std::string storedFirst = slurp(stored);
+    const std::string storedFirst = readFile(stored);
 
     // The lamp a pixel or two off, as a camera's reading wanders.
     const std::string record = dir / "again.vscript";
@@ -296,7 +256,8 @@ TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(matches(dir / "opened.png", blankDrawing()));
     EXPECT_TRUE(samePicture(dir / "first.png", dir / "again.png"));
-    EXPECT_EQ(slurp(stored), storedFirst) << "coming back leaves the stored calibration as it was";
+    EXPECT_EQ(readFile(stored), storedFirst)
+        << "coming back leaves the stored calibration as it was";
 
     // The recording replays to the same picture, with the calibration file and without it.
     for (const bool withFile : {true, false}) {
@@ -329,7 +290,7 @@ TEST(ComingBack, RefusedWhenItCannotBeTrusted) {
     TempDir dir;
     const std::string stored = dir / "calibration";
     ASSERT_EQ(runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", stored}).status, 0);
-    const std::string good = slurp(stored);
+    const std::string good = readFile(stored);
     struct Case {
         const char* what;
         std::string file;  // what the stored calibration holds; empty: none at all

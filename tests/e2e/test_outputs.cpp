@@ -11,13 +11,6 @@
 namespace e2e {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> entries(const TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
@@ -79,8 +72,8 @@ TEST(Outputs, TwoOutputsForOneFileOrAnOutputForTheScriptAreRefused) {
         const RunResult r = runScript(VANTREL_EXE, dir, text, args, "s.vscript");
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(at(c.says)), std::string::npos) << r.err;
-        EXPECT_EQ(slurp(dir / "s.vscript"), text);
-        EXPECT_EQ(slurp(dir / "same.out"), "keep me");
+        EXPECT_EQ(readFile(dir / "s.vscript"), text);
+        EXPECT_EQ(readFile(dir / "same.out"), "keep me");
         EXPECT_EQ(entries(dir),
                   (std::vector<std::string>{"link.vscript", "s.vscript", "same.out"}));
     }
@@ -100,8 +93,8 @@ TEST(Outputs, AWriteThatFailsLeavesTheOldFileWhole) {
                         {"--screenshot", dir / "keep.png", "--frames-dir", dir / "frames"})
                   .status,
               0);
-    const std::string picture = slurp(dir / "keep.png");
-    const std::string frame = slurp(dir / "frames/frame-000002.png");
+    const std::string picture = readFile(dir / "keep.png");
+    const std::string frame = readFile(dir / "frames/frame-000002.png");
     ASSERT_GT(picture.size(), 4096u);
 
     RunSetup full;
@@ -115,8 +108,8 @@ TEST(Outputs, AWriteThatFailsLeavesTheOldFileWhole) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(slurp(dir / "keep.png"), picture);
-    EXPECT_EQ(slurp(dir / "frames/frame-000002.png"), frame);
+    EXPECT_EQ(readFile(dir / "keep.png"), picture);
+    EXPECT_EQ(readFile(dir / "frames/frame-000002.png"), frame);
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary was left: " << e.path();
 }
