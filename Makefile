@@ -56,10 +56,15 @@ run: build
 	  $(MAKE) --no-print-directory demo; \
 	fi
 
-# The window's figures: idle CPU on the title screen at 60 Hz under Xvfb, and the time of
-# one GRRLIB_Render.
+# The figures: the window's (idle CPU on the title screen at 60 Hz under Xvfb, the time of
+# one GRRLIB_Render), then the headless frame in each situation against the floor, lesson
+# replay, start-up and memory. BENCH_BASELINE=path/to/vantrel puts the figures of another
+# build (say, one of an earlier commit) beside this build's.
+BENCH_BASELINE ?=
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
+	@echo
+	$(BUILD)/bench/bench_frames $(if $(BENCH_BASELINE),before=$(BENCH_BASELINE) after=)$(BUILD)/vantrel
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)
