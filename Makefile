@@ -124,11 +124,17 @@ run: build
 	  $(MAKE) --no-print-directory demo; \
 	fi
 
-# The window's figures: idle CPU on the title screen at 60 Hz under Xvfb, the time of one
-# GRRLIB_Render, and how many frames pass from the pen's sample to the picture showing it.
+# The figures: the window's (idle CPU on the title screen at 60 Hz under Xvfb, the time of
+# one GRRLIB_Render, what a changed picture costs to upload, and how many frames pass from the
+# pen's sample to the picture showing it), then the headless frame in each situation against
+# the floor, lesson replay, start-up and memory. BENCH_BASELINE=path/to/vantrel puts the
+# figures of another build (say, one of an earlier commit) beside this build's.
+BENCH_BASELINE ?=
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
 	bench/latency.sh $(BUILD) 5
+	@echo
+	$(BUILD)/bench/bench_frames $(if $(BENCH_BASELINE),before=$(BENCH_BASELINE) after=)$(BUILD)/vantrel
 
 # The Debian package, built in a Release tree of its own: build/vantrel_<version>_<arch>.deb.
 package: deps
