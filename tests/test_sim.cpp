@@ -214,11 +214,20 @@ TEST(InputPool, EachChannelFromTheFirstSourceWithARemoteThereAndThePadFromAll) {
     EXPECT_FALSE(pool.next().has_value());
 }
 
-// The README's key table is the bindings' own, row for row.
-TEST(SimKeys, TheReadmesKeyTableIsTheBindings) {
+using KeyRows = std::vector<std::pair<std::string, std::string>>;
+
+KeyRows bindingRows() {
+    KeyRows rows;
+    for (size_t i = 0; i < kKeyBindingCount; i++)
+        rows.emplace_back(kKeyBindings[i].keys, kKeyBindings[i].meaning);
+    return rows;
+}
+
+// The README's key table and the manual page's KEYS are the bindings' own, row for row.
+TEST(SimKeys, TheReadmeAndTheManualListTheBindings) {
     std::ifstream readme(VANTREL_README);
     ASSERT_TRUE(readme) << VANTREL_README;
-    std::vector<std::pair<std::string, std::string>> rows;
+    KeyRows rows;
     std::string line;
     bool inKeys = false;
     while (std::getline(readme, line)) {
@@ -232,10 +241,29 @@ TEST(SimKeys, TheReadmesKeyTableIsTheBindings) {
         rows.emplace_back(line.substr(2, middle - 2),
                           line.substr(middle + 3, line.size() - middle - 5));
     }
-    std::vector<std::pair<std::string, std::string>> bindings;
-    for (size_t i = 0; i < kKeyBindingCount; i++)
-        bindings.emplace_back(kKeyBindings[i].keys, kKeyBindings[i].meaning);
-    EXPECT_EQ(rows, bindings);
+    EXPECT_EQ(rows, bindingRows()) << "README.md";
+
+    // In the manual, each key is a tagged paragraph: the keys on one line, the meaning on the
+    // next, with troff's \- for each minus.
+    std::ifstream manual(VANTREL_MANUAL);
+    ASSERT_TRUE(manual) << VANTREL_MANUAL;
+    const auto plain = [](std::string text) {
+        for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+        return text;
+    };
+    rows.clear();
+    inKeys = false;
+    while (std::getline(manual, line)) {
+        if (line == ".SH KEYS")
+            inKeys = true;
+        else if (inKeys && (line.rfind(".SH", 0) == 0 || line == ".PP"))
+            break;
+        if (!inKeys || (line.rfind(".TP", 0) != 0 && line != ".TQ")) continue;
+        std::string keys, meaning;
+        ASSERT_TRUE(std::getline(manual, keys) && std::getline(manual, meaning));
+        rows.emplace_back(plain(keys), plain(meaning));
+    }
+    EXPECT_EQ(rows, bindingRows()) << "the manual page";
 }
 
 TEST(SimKeys, TheKeyboardRemoteHasNoCamera) {

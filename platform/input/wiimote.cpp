@@ -75,8 +75,8 @@
 namespace vantrel {
 namespace {
 
-constexpr double kCentreX = 512.0;
-constexpr double kCentreY = 384.0;
+constexpr double kCentreX = kCameraWidth / 2.0;
+constexpr double kCentreY = kCameraHeight / 2.0;
 
 // The driver's camera columns run from right to left as seen from behind the Remote (the
 // sensor's picture is mirrored); its rows run from top to bottom.
