@@ -14,12 +14,12 @@
 #include "grrlib.h"
 #include "host/controllers.h"
 #include "host/degenerate_warning.h"
-#include "host/system_watch.h"
 #include "host/tv_output.h"
 #include "pad.h"
 #include "program_end.h"
 #include "system.h"
 #include "video.h"
+#include "watch/system_watch.h"
 
 namespace vantrel {
 

@@ -2,10 +2,10 @@
 #   - app/, pen/ and display/ include only each other and the SDK declarations (platform/sdk);
 #   - nothing under platform/input includes video/ but the letterbox interface;
 #   - nothing under platform/video includes input/;
-#   - host/ is private: no other room includes it, but lesson/ reads the system's watch;
-#   - lesson/ uses input/, files/ and the watch, nothing in video/; only host/ includes it;
+#   - host/ is private: no other room includes it;
+#   - lesson/ uses input/, files/ and watch/, nothing in video/; only host/ includes it;
 #   - of the system, the platform includes the kit it implements (grrlib.h), and only
-#     host/system_watch.cpp reads the application's state.
+#     watch/system_watch.cpp reads the application's state.
 cmake_minimum_required(VERSION 3.25)
 
 set(problems "")
@@ -67,11 +67,11 @@ foreach(f ${platform_files})
         if(NOT room STREQUAL "host" AND NOT room STREQUAL "lesson" AND name MATCHES "^lesson/")
             string(APPEND problems "platform/${f} (${room}) includes \"${name}\" (lesson); only host wires it in\n")
         endif()
-        if(name IN_LIST system_only AND NOT f STREQUAL "host/system_watch.cpp")
-            string(APPEND problems "platform/${f} includes the system's \"${name}\"; only host/system_watch.cpp reads the system\n")
+        if(name IN_LIST system_only AND NOT f STREQUAL "watch/system_watch.cpp")
+            string(APPEND problems "platform/${f} includes the system's \"${name}\"; only watch/system_watch.cpp reads the system\n")
         endif()
-        if(room STREQUAL "lesson" AND name STREQUAL "host/system_watch.h")
-            continue()
+        if(room STREQUAL "watch" AND name MATCHES "^(input|video|files|lesson|bluez)/")
+            string(APPEND problems "platform/${f} (watch) includes \"${name}\"; it reads the system alone\n")
         endif()
         if(NOT room STREQUAL "host")
             get_filename_component(base ${name} NAME)

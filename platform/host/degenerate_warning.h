@@ -4,14 +4,14 @@
 // On entering the drawing screen with such a calibration the program says so on standard
 // error and in the window's title, with the way out (A calibrates again).
 //
-// Reads only the watched system (host/system_watch.h), once a frame; computes on its own, in
+// Reads only the watched system (watch/system_watch.h), once a frame; computes on its own, in
 // double precision; never touches what the system draws.
 #pragma once
 
 #include <iosfwd>
 
-#include "system_watch.h"
 #include "video/presenter.h"
+#include "watch/system_watch.h"
 
 namespace vantrel {
 

@@ -20,12 +20,12 @@
 #include <optional>
 #include <string>
 
-#include "host/system_watch.h"
 #include "input/sample.h"
 #include "input/source.h"
 #include "lesson/board_saver.h"
 #include "lesson/lesson_input.h"
 #include "lesson/lesson_options.h"
+#include "watch/system_watch.h"
 
 namespace vantrel {
 

@@ -9,16 +9,16 @@
 //              the pen); the frames to play, and how the system must stand after each.
 // Limits:      the camera counts as moved when it sees lights and none lies within a few pixels
 //              of a stored one; with no lights to compare, the stored calibration is trusted.
-// Depends on:  the system's watch (host/system_watch.h), the calibration's format.
+// Depends on:  the system's watch (watch/system_watch.h), the calibration's format.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/system_watch.h"
 #include "input/sample.h"
 #include "lesson/calibration_store.h"
+#include "watch/system_watch.h"
 
 namespace vantrel {
 

@@ -1,5 +1,5 @@
 // The one file of the platform that reads the system's own state (see system_watch.h).
-#include "system_watch.h"
+#include "watch/system_watch.h"
 
 #include "app.h"
 
