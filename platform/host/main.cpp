@@ -56,8 +56,8 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
         switch (choice.readiness) {
             case InputChoice::Readiness::kReady:
                 if (waitingRow != nullptr)
-                    say(waiting.whyNotReady + ", so " + choice.note + " (--input " +
-                        waitingRow->name + " waits for them)");
+                    say(waiting.whyNotReady + ", so " + choice.note + "; --input " +
+                        waitingRow->name + " waits for them");
                 else
                     say(choice.note);
                 return std::move(choice.source);
