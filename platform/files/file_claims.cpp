@@ -5,7 +5,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
+
+#include "files/links.h"
 
 namespace vantrel {
 
@@ -18,18 +19,6 @@ std::string realPath(const std::string& path) {
         std::free(resolved);
     }
     return out;
-}
-
-void splitPath(const std::string& path, std::string* folder, std::string* name) {
-    const size_t slash = path.find_last_of('/');
-    // Assigned in place: GCC 12 takes copies of literals here for overlapping memcpy calls.
-    if (slash == std::string::npos) {
-        folder->assign(1, '.');
-        name->assign(path);
-        return;
-    }
-    folder->assign(path, 0, slash == 0 ? 1 : slash);
-    name->assign(path, slash + 1, std::string::npos);
 }
 
 }  // namespace
@@ -45,14 +34,10 @@ FileClaims::Identity FileClaims::identify(const std::string& path) {
     }
     id.resolved = realPath(path);
     if (id.resolved.empty()) {
-        // Not there yet: its folder with links followed, and the name in it.
-        std::string folder, name;
-        splitPath(path, &folder, &name);
-        const std::string resolvedFolder = realPath(folder);
-        std::error_code ignored;
-        id.resolved = resolvedFolder.empty()
-                          ? std::filesystem::absolute(path, ignored).lexically_normal().string()
-                          : resolvedFolder + (resolvedFolder == "/" ? "" : "/") + name;
+        // Not there yet, or a link to nothing yet: where a write would make it.
+        std::string loop;
+        id.resolved = followLinks(path, &loop);
+        if (id.resolved.empty()) id.resolved = path;
     }
     return id;
 }

@@ -83,10 +83,20 @@ bool encode(std::FILE* file, const u16* canvas, std::string* error) {
 
 }  // namespace
 
-bool writePng(const std::string& path, const u16* canvas, std::string* error, bool synced) {
+bool writePng(const std::string& path, const u16* canvas, std::string* error,
+              OutputFile::Options options) {
     return writeWholeFile(
         path, [canvas](std::FILE* file, std::string* why) { return encode(file, canvas, why); },
-        error, synced ? OutputFile::Durability::kSynced : OutputFile::Durability::kFlushed);
+        error, options);
+}
+
+bool writeNewPng(const std::string& folder, const u16* canvas,
+                 const std::function<std::string(int n)>& nameFor, int most, std::string* placed,
+                 std::string* error) {
+    *placed = folder + "/" + nameFor(1);
+    std::unique_ptr<OutputFile> file = OutputFile::create(folder, error);
+    if (!file || !encode(file->stream(), canvas, error)) return false;
+    return file->finishAsNew(nameFor, most, placed, error);
 }
 
 }  // namespace vantrel

@@ -37,7 +37,9 @@ void TvOutput::render() {
         std::snprintf(name, sizeof name, "/frame-%06ld.png", presented_);
         const std::string path = framesDir_ + name;
         std::string error;
-        if (!writePng(path, picture_.data(), &error, false))
+        // Frames are the program's own names: whatever has one is replaced, a link itself.
+        if (!writePng(path, picture_.data(), &error,
+                      {OutputFile::Durability::kFlushed, OutputFile::Links::kReplace}))
             throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
     }
     presented_++;
