@@ -281,6 +281,49 @@ TEST_F(Boards, MarksAreWhatNoSaveHasKept) {
     EXPECT_FALSE(saver.hasUnsavedMarks(whiteBoard().data()));
 }
 
+// A save whose file has gone since (the user deleted it) is no save: the board is unsaved again,
+// and 1 saves it anew.
+TEST_F(Boards, ASaveWhoseFileIsGoneIsNoSave) {
+    BoardSaver saver(dir.string(), fixedTime);
+    std::vector<u16> board = whiteBoard();
+    saver.newBoard(board.data());
+    board[2000] = 0x0000;
+    const BoardSaver::Outcome first = saver.save(board.data());
+    ASSERT_TRUE(first.saved) << first.error;
+    EXPECT_TRUE(saver.alreadySaved(board.data()));
+    EXPECT_FALSE(saver.hasUnsavedMarks(board.data()));
+    fs::remove(first.path);
+    EXPECT_FALSE(saver.alreadySaved(board.data()));
+    EXPECT_TRUE(saver.hasUnsavedMarks(board.data()));
+    // Another file under its name is not the save either.
+    write(first.path, "somebody's");
+    EXPECT_FALSE(saver.alreadySaved(board.data()));
+    const BoardSaver::Outcome again = saver.save(board.data());
+    ASSERT_TRUE(again.saved);
+    EXPECT_NE(again.path, first.path);
+    EXPECT_TRUE(saver.alreadySaved(board.data()));
+
+    // A blank board saved and the picture deleted: nothing to keep when it is left.
+    saver.newBoard(whiteBoard().data());
+    EXPECT_FALSE(saver.alreadySaved(whiteBoard().data())) << "nothing saved on this board yet";
+    const BoardSaver::Outcome blank = saver.save(whiteBoard().data());
+    ASSERT_TRUE(blank.saved);
+    fs::remove(blank.path);
+    EXPECT_FALSE(saver.alreadySaved(whiteBoard().data()));
+    EXPECT_FALSE(saver.hasUnsavedMarks(whiteBoard().data()));
+}
+
+TEST(BoardNames, OnlyTheNamesASaveTakes) {
+    for (const char* name : {"vantrel-2024-03-05-090807.png", "vantrel-2024-03-05-090807-2.png",
+                             "vantrel-2024-03-05-090807-1000.png"})
+        EXPECT_TRUE(isSaveName(name)) << name;
+    for (const char* name :
+         {"vantrel-demo.png", "vantrel-2024-03-05-090807", "vantrel-2024-03-05-090807-.png",
+          "vantrel-2024-03-05-090807-02.png", "vantrel-2024-03-05-090807-x.png",
+          "vantrel-2024-3-05-090807.png", "vantrel-2024-03-05-090807.png.png", "frame-000001.png"})
+        EXPECT_FALSE(isSaveName(name)) << name;
+}
+
 TEST_F(Boards, AFailedSaveLeavesTheMarksUnsaved) {
     write(dir / "in-the-way", "a file");
     BoardSaver saver((dir / "in-the-way/Vantrel").string(), fixedTime);

@@ -90,12 +90,6 @@ bool isFrameName(const std::string& name) {
            name.find_first_not_of("0123456789", 6) == name.size() - 4;
 }
 
-// The saves' names: vantrel-YYYY-MM-DD-HHMMSS.png, or with -2, -3, ... before .png.
-bool isSaveName(const std::string& name) {
-    return name.rfind("vantrel-", 0) == 0 && name.size() > 12 &&
-           name.compare(name.size() - 4, 4, ".png") == 0;
-}
-
 // The outputs of the command line, before anything runs: none may be another, nor the script.
 void claimOutputs(const Options& options, FileClaims* files) {
     const LessonSettings& lesson = lessonSettingsChosen();

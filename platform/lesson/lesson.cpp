@@ -114,7 +114,7 @@ void Lesson::afterFrame() {
 
 bool Lesson::atEnd() {
     if (!boardStarted_) return true;
-    return saveIfUnsaved(context_.pictureOnShow());
+    return saveIfUnsaved(context_.pictureOnShow(), true);
 }
 
 void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
@@ -126,7 +126,7 @@ void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
         tell("Nothing to save here: button 1 saves the board on the drawing screen");
         return;
     }
-    if (!saver_->lastSaved().empty() && !saver_->hasUnsavedMarks(picture)) {
+    if (saver_->alreadySaved(picture)) {
         *context_.messages << "vantrel: already saved as " << saver_->lastSaved()
                            << ": nothing new on the board since\n";
         if (context_.showStatus)
@@ -136,12 +136,12 @@ void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
     save(picture);
 }
 
-bool Lesson::saveIfUnsaved(const u16* picture) {
+bool Lesson::saveIfUnsaved(const u16* picture, bool programEnds) {
     if (!saver_ || !saver_->hasUnsavedMarks(picture)) return true;
-    return save(picture);
+    return save(picture, programEnds);
 }
 
-bool Lesson::save(const u16* picture) {
+bool Lesson::save(const u16* picture, bool programEnds) {
     const BoardSaver::Outcome outcome = saver_->save(picture);
     if (outcome.saved) {
         *context_.messages << "vantrel: saved the board as " << outcome.path << "\n";
@@ -150,7 +150,10 @@ bool Lesson::save(const u16* picture) {
         return true;
     }
     *context_.messages << "vantrel: cannot save the board as " << outcome.path << ": "
-                       << outcome.error << " (it is still on the screen)\n";
+                       << outcome.error
+                       << (programEnds ? " (the drawing is lost as the program ends)"
+                                       : " (it is still on the screen)")
+                       << "\n";
     if (context_.showStatus)
         context_.showStatus("Cannot save the board: " + outcome.error, kStatusSeconds);
     return false;

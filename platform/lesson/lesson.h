@@ -55,8 +55,8 @@ class Lesson {
     bool pressed(const Sample& sample, const SystemView& view, u32 button) const;
     bool followPlayback(const SystemView& view);
     void saveOnDemand(bool boardShown, const u16* picture);
-    bool saveIfUnsaved(const u16* picture);
-    bool save(const u16* picture);
+    bool saveIfUnsaved(const u16* picture, bool programEnds = false);
+    bool save(const u16* picture, bool programEnds = false);
     void storeCalibration(const SystemView& view);
     void comeBack(const SystemView& view, const Sample& sample);
     void tell(const std::string& text);

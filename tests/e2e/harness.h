@@ -73,6 +73,13 @@ struct RunSetup {
 };
 RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunSetup& setup);
 
+// Runs the commands at the same moment, each as run() does, and gives their results in order.
+struct Command {
+    std::string exe;
+    std::vector<std::string> args;
+};
+std::vector<RunResult> runTogether(const std::vector<Command>& commands);
+
 // Writes `script` to DIR/name and runs `exe --headless --script DIR/name` plus `extra`.
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,
                     const std::vector<std::string>& extra = {},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include "harness.h"
 
@@ -93,6 +94,39 @@ TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
         EXPECT_EQ(readFile(saves + "/" + names[i]), readFile(dir / ("replayed/" + replayed[i])));
 }
 
+// Programs that save in the same second (two windows ended by one SIGHUP, say) never save over
+// each other: as many pictures as "saved" lines, each under a name of its own.
+TEST(SavingTheBoard, ProgramsSavingAtOnceNeverSaveOverEachOther) {
+    constexpr int kSaves = 5;
+    std::string s = calibrateScript();
+    for (int i = 0; i < kSaves; i++) s += stroke(100 + 40 * i) + "press 0 ONE\nframe\n";
+    for (const int count : {2, 20}) {
+        SCOPED_TRACE(std::to_string(count) + " programs");
+        TempDir dir;
+        writeFile(dir / "s.vscript", s);
+        std::vector<Command> programs;
+        for (int i = 0; i < count; i++)
+            programs.push_back(
+                {i % 2 == 0 ? VANTREL_EXE : VANTREL_ALT_EXE,
+                 {"--headless", "--script", dir / "s.vscript", "--save-dir", dir / "saves"}});
+        std::set<std::string> said;
+        size_t lines = 0;
+        for (const RunResult& r : runTogether(programs)) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string saved = "vantrel: saved the board as ";
+            for (size_t at = r.err.find(saved); at != std::string::npos;
+                 at = r.err.find(saved, at)) {
+                at += saved.size();
+                said.insert(r.err.substr(at, r.err.find('\n', at) - at));
+                lines++;
+            }
+        }
+        EXPECT_EQ(lines, static_cast<size_t>(count * kSaves));
+        EXPECT_EQ(said.size(), lines) << "two programs said they saved under one name";
+        EXPECT_EQ(picturesIn(dir / "saves").size(), lines);
+    }
+}
+
 TEST(SavingTheBoard, LeavingOrQuittingSavesWhatNoSaveHasKept) {
     struct Case {
         const char* what;
@@ -112,6 +146,7 @@ TEST(SavingTheBoard, LeavingOrQuittingSavesWhatNoSaveHasKept) {
         {"Start on the pad", calibrateScript() + stroke() + "pad press START\nframe\n", 1},
         {"the end of the script", calibrateScript() + stroke(), 1},
         {"the end of the script, untouched", calibrateScript(), 0},
+        {"1 on an untouched board, then the end", calibrateScript() + "press 0 ONE\nframe\n", 1},
         {"HOME on the title after leaving",
          calibrateScript() + stroke() + "press 0 A\nframe 2\npress 0 HOME\nframe\n", 1},
     };
