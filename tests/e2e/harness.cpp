@@ -130,7 +130,8 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
         if (done == pid) break;
         if (!signalled) {
             const auto now = std::chrono::steady_clock::now();
-            if (!signalAt && (setup.signalWhen.empty() || fs::exists(setup.signalWhen)))
+            if (!signalAt && (setup.signalWhen.empty() || fs::exists(setup.signalWhen)) &&
+                (!setup.signalOnceTrue || setup.signalOnceTrue()))
                 signalAt = now + setup.signalAfter;
             if (signalAt && now >= *signalAt) {
                 kill(pid, setup.signal);

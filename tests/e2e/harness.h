@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct RunSetup {
     // `signalAfter` more has passed.
     int signal = 0;
     std::string signalWhen;
+    std::function<bool()> signalOnceTrue;  // and this holds, when given
     std::chrono::milliseconds signalAfter{0};
     // The most bytes the program may write into one file (RLIMIT_FSIZE; a write past it fails
     // as on a full disk, with EFBIG); negative for no limit.

@@ -101,6 +101,35 @@ TEST(Endings, AKillThatCannotBeCaughtLosesAtMostTheLastSecond) {
     EXPECT_EQ(replay.status, 0) << replay.err;
 }
 
+// kill -9 in the middle of a write leaves nothing behind: a picture has no name until it is
+// whole, and a half-written one none at all.
+TEST(Endings, AKillMidWriteLeavesNothingHalfWritten) {
+    TempDir dir;
+    std::string s = calibrateScript();
+    for (int i = 0; i < 300; i++)
+        s += penAtPixel(200, 100 + i % 250) + "frame\n" + penAtPixel(400, 100 + i % 250) +
+             "frame\n" + penOff() + "frame\npress 0 ONE\nframe\n";
+    std::ofstream(dir / "s.vscript") << s;
+    const std::string saves = dir / "saves", frames = dir / "frames";
+    const auto count = [](const std::string& folder) {
+        std::error_code ignored;
+        long n = 0;
+        for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) n++;
+        return n;
+    };
+    RunSetup setup;
+    setup.signal = SIGKILL;
+    setup.signalOnceTrue = [&] { return count(saves) >= 3; };
+    const RunResult r = run(
+        VANTREL_EXE,
+        {"--headless", "--script", dir / "s.vscript", "--save-dir", saves, "--frames-dir", frames},
+        setup);
+    EXPECT_EQ(r.status, 128 + SIGKILL) << "the script ended before the kill";
+    for (const std::string& folder : {saves, frames})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+}
+
 TEST(Endings, ACalibrationThatCannotDrawIsSaidAndTheDrawingScreenStaysBlank) {
     TempDir dir;
     // The first and third touches at the same spot: accepted (each is far from the one

@@ -84,6 +84,50 @@ TEST(Outputs, TwoOutputsForOneFileOrAnOutputForTheScriptAreRefused) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// The frames are the program's own names in a folder: a link named like one is replaced, never
+// followed. The paths the user gives follow links, a dangling one to the file it names, which
+// is then compared with the other outputs.
+TEST(Outputs, LinksInTheFramesFolderAreReplacedAndTheUsersPathsFollowed) {
+    TempDir dir;
+    const std::string script = "remote 0 on\nremote 1 on\nframe 4\n";
+    std::ofstream(dir / "s.vscript") << script;
+    fs::create_directory(dir / "frames");
+    fs::create_symlink("../s.vscript", dir / "frames/frame-000003.png");
+    fs::create_symlink("../rec.vscript", dir / "frames/frame-000002.png");
+    const RunResult r =
+        run(VANTREL_EXE, {"--headless", "--script", dir / "s.vscript", "--frames-dir",
+                          dir / "frames", "--record", dir / "rec.vscript"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(dir / "s.vscript") == script) << "the script was written over";
+    EXPECT_TRUE(readFile(dir / "rec.vscript").rfind("# Vantrel session\n", 0) == 0)
+        << "the recording was written over";
+    for (const char* frame : {"frames/frame-000002.png", "frames/frame-000003.png"}) {
+        EXPECT_FALSE(fs::is_symlink(dir / frame)) << frame;
+        EXPECT_TRUE(readPng(dir / frame).ok()) << frame;
+    }
+
+    // A dangling link that leads to the recording's file is that file.
+    fs::create_symlink("later.vscript", dir / "shot.png");
+    const RunResult clash =
+        run(VANTREL_EXE, {"--headless", "--script", dir / "s.vscript", "--screenshot",
+                          dir / "shot.png", "--record", dir / "later.vscript"});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("both write"), std::string::npos) << clash.err;
+    EXPECT_FALSE(fs::exists(dir / "later.vscript"));
+
+    // --record and --screenshot at a dangling link both make the file it names.
+    for (const std::string option : {"--record", "--screenshot"}) {
+        SCOPED_TRACE(option);
+        const std::string link = dir / ("link" + option), made = dir / ("made" + option);
+        fs::create_symlink(made, link);
+        const RunResult w =
+            run(VANTREL_EXE, {"--headless", "--script", dir / "s.vscript", option, link});
+        ASSERT_EQ(w.status, 0) << w.err;
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+        EXPECT_FALSE(readFile(made).empty());
+    }
+}
+
 // A full disk, as the kernel reports it to a program past its file size limit (EFBIG).
 TEST(Outputs, AWriteThatFailsLeavesTheOldFileWhole) {
     TempDir dir;
