@@ -25,9 +25,10 @@ ARM64_TEST_BUILD   ?= $(ARM64_BUILD)/test
 ARM64_SYSROOT      := $(ARM64_BUILD)/sysroot
 ARM64_PACKAGES     := g++-aarch64-linux-gnu qemu-user
 ARM64_LIBRARIES    := libc6 libstdc++6 libpng16-16 libsdl2-2.0-0 libxwiimote2 libsdbus-c++1 \
-	libbenchmark1debian
+	libbenchmark1debian libx11-6
 ARM64_DEV_PACKAGES := libpng-dev zlib1g-dev libsdl2-dev libxwiimote-dev libudev-dev \
-	libsdbus-c++-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+	libsdbus-c++-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libx11-dev \
+	x11proto-dev
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 	-DCMAKE_SYSROOT=$(abspath $(ARM64_SYSROOT))
 

@@ -17,6 +17,7 @@
 #include "program_end.h"
 #include "video/pacing.h"
 #include "video/rgb565.h"
+#include "video/x11_display.h"
 
 namespace vantrel {
 
@@ -88,6 +89,8 @@ struct WindowPresenter::Impl {
 
     ~Impl() {
         SDL_DelEventWatch(watch, this);
+        // A lost display has nothing left to close, and the program is ending.
+        if (lostX11Display()) return;
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
@@ -261,6 +264,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     SDL_RenderClear(m->renderer);
     SDL_RenderPresent(m->renderer);
     SDL_AddEventWatch(Impl::watch, m.get());
+    watchX11Display(m->window);
     return std::unique_ptr<WindowPresenter>(new WindowPresenter(std::move(m)));
 }
 
@@ -291,6 +295,10 @@ void WindowPresenter::present(const u16* canvas) {
 
 void WindowPresenter::waitVSync() {
     Impl& m = *impl_;
+    // The frame is over: a lost display ends the session here, as a signal does.
+    if (const std::optional<std::string> display = lostX11Display())
+        throw ProgramEnd{kExitFailure, "lost the display " + *display +
+                                           " (its X server ended); the session ends as it stands"};
     const bool presented = m.pendingPresent;
     if (presented) {
         const Clock::time_point before = Clock::now();
