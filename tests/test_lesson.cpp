@@ -485,7 +485,7 @@ class FixedSource : public InputSource {
     Sample sample;
 };
 
-TEST(LessonInputs, WindowKeysPressOneAndTwoOnTheRemoteInTheHand) {
+TEST(LessonInputs, CtrlSPressesOneOnTheRemoteInTheHand) {
     auto session = std::make_unique<FixedSource>();
     FixedSource* fixed = session.get();
     WindowInputState window;
@@ -496,9 +496,7 @@ TEST(LessonInputs, WindowKeysPressOneAndTwoOnTheRemoteInTheHand) {
     EXPECT_EQ(input.next()->remotes[0].buttons, WPAD_BUTTON_1);
     EXPECT_EQ(input.next()->remotes[0].buttons, 0u) << "held: one press";
     window.save = false;
-    window.resume = true;
-    EXPECT_EQ(input.next()->remotes[0].buttons, WPAD_BUTTON_2);
-    window.resume = false;
+    input.next();
 
     // After a swap the hand is Remote 1.
     input.setRoles(1, 0);
@@ -521,6 +519,43 @@ TEST(LessonInputs, WindowKeysPressOneAndTwoOnTheRemoteInTheHand) {
     EXPECT_EQ(none.remotes[0].buttons | none.remotes[1].buttons, 0u);
     EXPECT_TRUE(input.takeLoneSave());
     EXPECT_FALSE(input.takeLoneSave()) << "taken once";
+}
+
+// Button 2 never reaches the samples (nor so a recording): what its come-back plays does.
+TEST(LessonInputs, ButtonTwoAndCAskForTheComeBackAndStayOutOfTheSamples) {
+    auto session = std::make_unique<FixedSource>();
+    FixedSource* fixed = session.get();
+    WindowInputState window;
+    LessonInput input(std::move(session), &window);
+    fixed->sample.remotes[0].connected = fixed->sample.remotes[1].connected = true;
+    fixed->sample.remotes[2].connected = true;
+
+    fixed->sample.remotes[0].buttons = WPAD_BUTTON_2 | WPAD_BUTTON_B;
+    EXPECT_EQ(input.next()->remotes[0].buttons, u32{WPAD_BUTTON_B});
+    EXPECT_TRUE(input.takeComeBackAsked());
+    EXPECT_FALSE(input.takeComeBackAsked()) << "taken once";
+    input.next();
+    EXPECT_FALSE(input.takeComeBackAsked()) << "held: one press";
+    fixed->sample.remotes[0].buttons = 0;
+    input.next();
+
+    // The camera Remote counts too; a Remote the system does not read does not.
+    fixed->sample.remotes[1].buttons = WPAD_BUTTON_2;
+    EXPECT_EQ(input.next()->remotes[1].buttons, 0u);
+    EXPECT_TRUE(input.takeComeBackAsked());
+    fixed->sample.remotes[1].buttons = 0;
+    fixed->sample.remotes[2].buttons = WPAD_BUTTON_2;
+    EXPECT_EQ(input.next()->remotes[2].buttons, 0u);
+    EXPECT_FALSE(input.takeComeBackAsked());
+
+    // C asks as well, with no Remote needed.
+    fixed->sample = Sample{};
+    window.resume = true;
+    const Sample none = *input.next();
+    EXPECT_EQ(none.remotes[0].buttons | none.remotes[1].buttons, 0u);
+    EXPECT_TRUE(input.takeComeBackAsked());
+    input.next();
+    EXPECT_FALSE(input.takeComeBackAsked()) << "held: one press";
 }
 
 TEST(LessonInputs, APlanPlaysOverTheCameraRemoteThenTheSessionGoesOn) {

@@ -163,7 +163,7 @@ int run(const Options& options) {
                           [&shown](const std::string& text, int seconds) {
                               shown.presenter->showStatus(text, seconds);
                           },
-                          &std::cerr});
+                          &std::cerr, scripted});
         source = lesson->wrapInput(std::move(source));
         if (!options.framesDir.empty()) makeFramesFolder(options.framesDir);
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);

@@ -31,13 +31,16 @@ std::string folderOf(const std::string& path) {
 
 Lesson::Lesson(const LessonSettings& settings, LessonContext context)
     : context_(std::move(context)) {
+    // The user's own folders are for live sessions in a window.
+    const char* const notTheUsers = !context_.window  ? "without a window"
+                                    : context_.replay ? "when a script plays"
+                                                      : nullptr;
     std::string error;
     if (!settings.saveDir.empty()) {
         saver_.emplace(absolute(settings.saveDir));
-    } else if (!context_.window) {
-        whyNoSaves_ =
-            "Nothing is saved: without a window, the board is saved only with "
-            "--save-dir DIR";
+    } else if (notTheUsers != nullptr) {
+        whyNoSaves_ = std::string("Nothing is saved: ") + notTheUsers +
+                      ", the board is saved only with --save-dir DIR";
     } else if (const std::optional<std::string> pictures = picturesFolder(&error)) {
         saver_.emplace(*pictures + "/Vantrel");
     } else {
@@ -46,10 +49,9 @@ Lesson::Lesson(const LessonSettings& settings, LessonContext context)
 
     if (!settings.calibrationFile.empty()) {
         calibrationPath_ = absolute(settings.calibrationFile);
-    } else if (!context_.window) {
-        whyNoCalibration_ =
-            "There is no stored calibration: without a window, one is kept only "
-            "with --calibration FILE";
+    } else if (notTheUsers != nullptr) {
+        whyNoCalibration_ = std::string("There is no stored calibration: ") + notTheUsers +
+                            ", one is kept only with --calibration FILE";
     } else if (const std::optional<std::string> state = stateFolder(&error)) {
         calibrationPath_ = *state + "/vantrel/calibration";
         calibrationPathIsDefault_ = true;
@@ -95,7 +97,7 @@ void Lesson::afterFrame() {
     }
     const bool cameBack = followPlayback(view);
     const bool saveAsked = pressed(sample, view, WPAD_BUTTON_1) || input_->takeLoneSave();
-    const bool comeBackAsked = pressed(sample, view, WPAD_BUTTON_2) || input_->takeLoneResume();
+    const bool comeBackAsked = input_->takeComeBackAsked();
 
     if (saveAsked) saveOnDemand(boardShown, picture);
     if (boardShown && view.mode != Mode::kDrawing) {

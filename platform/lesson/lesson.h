@@ -8,8 +8,9 @@
 //              calibration is stored; on the title screen, button 2 (C) comes back to it
 //              (lesson/resume.h). Each says what it did on standard error and in the window's
 //              title; a failure leaves the board as it is and the program drawing.
-// Limits:      without a window, pictures and calibrations are kept only where --save-dir and
-//              --calibration say, so that tests and replays never write into the user's folders.
+// Limits:      without a window, or when a script plays, pictures and calibrations are kept
+//              only where --save-dir and --calibration say, so that tests and replays (the
+//              README's own "watch it" command included) never touch the user's folders.
 // Depends on:  lesson/board_saver, lesson/calibration_store, lesson/resume, lesson/lesson_input,
 //              files/user_dirs, the system's watch.
 #pragma once
@@ -36,6 +37,7 @@ struct LessonContext {
     std::function<const Sample&()> frameSample;
     std::function<void(const std::string& text, int seconds)> showStatus;
     std::ostream* messages = nullptr;  // standard error
+    bool replay = false;               // a script plays the Remotes
 };
 
 class Lesson {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -32,6 +33,37 @@ std::vector<std::string> picturesIn(const std::string& folder) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// Sets an environment variable for the programs a test runs, and puts it back.
+class ScopedEnv {
+   public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+   private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The programs open their window on SDL's offscreen driver, which needs no display; its
+// libraries keep a few allocations to the end, which is no leak of ours.
+struct InAWindow {
+    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
+    ScopedEnv asan{
+        "ASAN_OPTIONS",
+        std::string(std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "") +
+            ":detect_leaks=0"};
+};
 
 // A stroke of three samples and the pen lifted.
 std::string stroke(int y = 200) {
@@ -195,6 +227,30 @@ TEST(SavingTheBoard, WithoutAWindowNothingIsKeptUnlessAsked) {
     EXPECT_TRUE(fs::is_empty(home));
 }
 
+// Watching a script in a window (the README's "watch it") writes nothing into the user's own
+// folders: a script keeps a picture or a calibration only where --save-dir and --calibration
+// say.
+TEST(SavingTheBoard, AScriptInAWindowKeepsNothingOfTheUsersUnlessAsked) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    fs::create_directories(home);
+    ScopedEnv homeVariable("HOME", home);
+    ScopedEnv config("XDG_CONFIG_HOME", home + "/.config");
+    ScopedEnv state("XDG_STATE_HOME", home + "/.local/state");
+    InAWindow window;
+    writeFile(dir / "s.vscript", calibrateScript() + stroke() + "press 0 ONE\nframe\n" +
+                                     "press 0 A\nframe 2\npress 0 TWO\nframe\n");
+    const RunResult r = run(VANTREL_EXE, {"--script", dir / "s.vscript"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("when a script plays, the board is saved only with --save-dir"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("when a script plays, one is kept only with --calibration"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
 // A save that cannot be written says where and why, and the session goes on as usual: the
 // board stays, a later save is tried again, and the status is the usual one.
 TEST(SavingTheBoard, AFailedSaveSaysSoAndTheSessionGoesOn) {
@@ -294,15 +350,33 @@ TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
     EXPECT_EQ(readFile(stored), storedFirst)
         << "coming back leaves the stored calibration as it was";
 
-    // The recording replays to the same picture, with the calibration file and without it.
-    for (const bool withFile : {true, false}) {
-        SCOPED_TRACE(withFile ? "replayed with --calibration" : "replayed without");
-        std::vector<std::string> args{"--headless", "--script", record, "--screenshot",
-                                      dir / "replayed.png"};
-        if (withFile) args.insert(args.end(), {"--calibration", stored});
+    // The recording replays to the same picture however it is replayed: with the calibration
+    // file, without it, with another calibration at hand, and in a window.
+    fs::copy_file(dir / "again.png", dir / "session.png");
+    const std::string other = dir / "other-calibration";
+    writeFile(other,
+              "vantrel-calibration 1\ncamera 1\npoint 200 150 0.1 0.1\npoint 800 140 0.9 0.1\n"
+              "point 190 600 0.1 0.9\npoint 820 620 0.9 0.9\nlight 960 40\n");
+    struct Replay {
+        const char* what;
+        std::string calibration;
+        bool window;
+    };
+    for (const Replay& how :
+         {Replay{"with --calibration", stored, false}, Replay{"without", "", false},
+          Replay{"with another calibration", other, false},
+          Replay{"in a window, with another calibration", other, true}}) {
+        SCOPED_TRACE(how.what);
+        std::vector<std::string> args{"--script", record, "--screenshot", dir / "replayed.png"};
+        if (!how.window) args.push_back("--headless");
+        if (!how.calibration.empty()) args.insert(args.end(), {"--calibration", how.calibration});
+        std::optional<InAWindow> window;
+        if (how.window) window.emplace();
         const RunResult replay = run(VANTREL_EXE, args);
         ASSERT_EQ(replay.status, 0) << replay.err;
-        EXPECT_TRUE(samePicture(dir / "again.png", dir / "replayed.png"));
+        // The replay writes again.png too (the recording holds its screenshot lines): the
+        // session's own is the one kept aside.
+        EXPECT_TRUE(samePicture(dir / "session.png", dir / "replayed.png"));
     }
 }
 
