@@ -158,6 +158,34 @@ TEST(Outputs, AWriteThatFailsLeavesTheOldFileWhole) {
         EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary was left: " << e.path();
 }
 
+// A full disk while recording: the recording is cut back to the last whole frame on the disk,
+// the message says how far it goes, and what is left replays.
+TEST(Outputs, ARecordingCutShortByAFullDiskStillReplays) {
+    TempDir dir;
+    std::string s = calibrateScript();
+    for (int i = 0; i < 600; i++) s += penAtPixel(100 + i % 400, 100 + i % 300) + "frame\n";
+    std::ofstream(dir / "s.vscript") << s;
+    const std::string rec = dir / "rec.vscript";
+    RunSetup full;
+    full.fileSizeLimit = 4096;
+    const RunResult r =
+        run(VANTREL_EXE, {"--headless", "--script", dir / "s.vscript", "--record", rec}, full);
+    EXPECT_EQ(r.status, 1);
+    const std::string text = readFile(rec);
+    ASSERT_FALSE(text.empty()) << r.err;
+    EXPECT_EQ(text.back(), '\n') << "a part-written line was left";
+    long frames = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("frame", 0) == 0) frames += line == "frame" ? 1 : std::stol(line.substr(6));
+    const std::string says = "vantrel: cannot write " + rec + ": File too large; it holds the ";
+    EXPECT_EQ(r.err, says + (frames == 0 ? "session's start and no frame of it\n"
+                                         : "session's first " + std::to_string(frames) +
+                                               " frames, which replay\n"));
+    const RunResult replay = run(VANTREL_EXE, {"--headless", "--script", rec});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+}
+
 TEST(Outputs, WriteErrorsNameTheFileAndTheSystemsReason) {
     TempDir dir;
     const std::string script = "remote 0 on\nframe 2\n";
