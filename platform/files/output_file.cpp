@@ -45,10 +45,14 @@ std::string OutputFile::procPath() const {
     return "/proc/self/fd/" + std::to_string(fd_);
 }
 
-std::string OutputFile::reason(int error) const {
+std::string systemReason(int error) {
     if (error == EINTR && endingSignal != 0)
         return "the program was ended while it waited for whatever reads it";
     return std::strerror(error != 0 ? error : EIO);
+}
+
+std::string OutputFile::reason(int error) const {
+    return systemReason(error);
 }
 
 std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::string* error,
@@ -254,7 +258,7 @@ bool OutputFile::publish(std::string* error) {
 
 bool OutputFile::cutBackToPublished(std::string* error) {
     if (stream_ == nullptr || kind_ == Kind::kInPlace || !placed_) {
-        *error = kind_ == Kind::kInPlace ? "what it was given cannot be taken back"
+        *error = kind_ == Kind::kInPlace ? "a pipe or a device keeps what it was given"
                                          : "nothing of it is on the disk";
         return false;
     }

@@ -105,6 +105,10 @@ class OutputFile {
     off_t published_ = 0;  // bytes on the disk as of the last publish()
 };
 
+// The system's reason for `error` (an errno value) as the messages give it: a wait for a pipe's
+// reader that an ending signal cut short says so rather than "Interrupted system call".
+std::string systemReason(int error);
+
 // Writes a whole file through OutputFile: `write` fills the stream and returns false with a
 // reason when it cannot. False with the reason (the system's words where there are any).
 bool writeWholeFile(const std::string& path,

@@ -60,7 +60,7 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
         rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = trouble.writeError != 0 ? std::strerror(trouble.writeError)
+        *error = trouble.writeError != 0 ? systemReason(trouble.writeError)
                                          : "cannot encode the picture: " + trouble.pngError;
         return false;
     }

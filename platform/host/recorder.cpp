@@ -172,7 +172,7 @@ struct Recorder::Impl {
                            : "; it holds the session's first " + std::to_string(framesOnDisk) +
                                  " frames, which replay";
         else if (published)
-            message += "; its last line may be cut short (" + why + ")";
+            message += "; what was written of it may end in the middle of a line (" + why + ")";
         file.reset();
         throw ProgramEnd{kExitFailure, message};
     }
@@ -180,7 +180,7 @@ struct Recorder::Impl {
     void append(const std::string& text) {
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), file->stream()) != text.size())
-            fail(std::strerror(errno != 0 ? errno : EIO));
+            fail(systemReason(errno));
     }
 
     // Everything up to the last whole frame goes to the disk.

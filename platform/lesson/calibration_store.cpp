@@ -170,7 +170,7 @@ bool writeCalibration(const std::string& path, const StoredCalibration& calibrat
         [&text](std::FILE* stream, std::string* why) {
             errno = 0;
             if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
-            *why = std::strerror(errno != 0 ? errno : EIO);
+            *why = systemReason(errno);
             return false;
         },
         error);

@@ -1,6 +1,10 @@
 // The files a run writes: two outputs never name one file nor the script being read (a usage
 // error before anything runs, and every file left as it was); a write that fails leaves the
 // old file whole and says which file and why.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -126,6 +130,49 @@ TEST(Outputs, LinksInTheFramesFolderAreReplacedAndTheUsersPathsFollowed) {
         EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
         EXPECT_FALSE(readFile(made).empty());
     }
+}
+
+// A pipe given as an output is never waited on for ever: one that nothing reads is an error at
+// once, and a wait for a reader that has stopped reading ends with the session's signal. The
+// board and the other outputs are written all the same.
+TEST(Outputs, APipeIsNeverWaitedOnPastTheEnd) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dir / "s.vscript") << calibrateScript() + penAtPixel(200, 200) + "frame\n" +
+                                            penAtPixel(300, 260) + "frame\n" + penOff() + "frame\n";
+    const RunResult nobody = run(VANTREL_EXE, {"--headless", "--script", dir / "s.vscript",
+                                               "--screenshot", fifo, "--save-dir", dir / "saves"});
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_NE(nobody.err.find("cannot write " + fifo + ": it is a pipe that nothing reads"),
+              std::string::npos)
+        << nobody.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "saves"), {}), 1) << "the board was lost";
+
+    // A reader that never reads: the recording fills the pipe and waits, until SIGTERM.
+    std::string s = calibrateScript();
+    for (int i = 0; i < 20000; i++) s += penAtPixel(100 + i % 400, 100 + i % 300) + "frame\n";
+    s += "frame 1000000000\n";
+    std::ofstream(dir / "long.vscript") << s;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    RunSetup setup;
+    setup.signal = SIGTERM;
+    setup.signalOnceTrue = [reader] {
+        int queued = 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60000;
+    };
+    const RunResult stalled = run(VANTREL_EXE,
+                                  {"--headless", "--script", dir / "long.vscript", "--record", fifo,
+                                   "--screenshot", dir / "end.png"},
+                                  setup);
+    ::close(reader);
+    EXPECT_TRUE(stalled.status == 1 || stalled.status == 128 + SIGTERM) << stalled.status;
+    EXPECT_NE(stalled.err.find("cannot write " + fifo +
+                               ": the program was ended while it waited for whatever reads it"),
+              std::string::npos)
+        << stalled.err;
+    EXPECT_TRUE(readPng(dir / "end.png").ok());
 }
 
 // A full disk, as the kernel reports it to a program past its file size limit (EFBIG).
