@@ -1,6 +1,7 @@
 // The process entry: reads the command line, picks who plays the Remotes and who shows the
 // picture from the backends' lists, starts the program at __crtmain, and when it ends writes
 // what the options ask for.
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -118,6 +119,23 @@ void report(const ProgramEnd& end) {
         std::cerr << (end.status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
 }
 
+// Whatever ended the run, as a ProgramEnd: the program's own ends as they are, any other failure
+// (no thread, no memory) as a failure in its own words, which the endings still follow.
+ProgramEnd endFor(const std::exception_ptr& failure) {
+    const std::string unexpected = "stopped by an unexpected failure";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProgramEnd& end) {
+        return end;
+    } catch (const std::bad_alloc&) {
+        return {kExitFailure, unexpected + ": out of memory"};
+    } catch (const std::exception& e) {
+        return {kExitFailure, unexpected + ": " + e.what()};
+    } catch (...) {
+        return {kExitFailure, unexpected};
+    }
+}
+
 int run(const Options& options) {
     for (const InputBackend* b : inputBackends())
         if (b->command != nullptr)
@@ -179,26 +197,31 @@ int run(const Options& options) {
         catchEndingSignals(scripted);
         started = true;
         __crtmain();
-    } catch (const ProgramEnd& end) {
+    } catch (...) {
+        const ProgramEnd end = endFor(std::current_exception());
         status = end.status;
         report(end);
     }
     if (!started) return status;
     // What the TV showed last, the board, and the recording, are written however the program
-    // ended.
-    if (!lesson->atEnd()) status = kExitFailure;
-    try {
+    // ended; one that fails is said, and the others are still written.
+    const auto ending = [&status](const std::function<bool()>& write) {
+        try {
+            if (!write()) status = kExitFailure;
+        } catch (...) {
+            report(endFor(std::current_exception()));
+            status = kExitFailure;
+        }
+    };
+    ending([&lesson] { return lesson->atEnd(); });
+    ending([&options] {
         if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
-    try {
+        return true;
+    });
+    ending([&recorder] {
         if (recorder) recorder->finish();
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
+        return true;
+    });
     return status;
 }
 
@@ -206,8 +229,14 @@ int run(const Options& options) {
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
-    vantrel::Options options;
-    const int parsed = vantrel::parseOptions(argc, argv, &options);
-    if (parsed >= 0) return parsed;
-    return vantrel::run(options);
+    try {
+        vantrel::Options options;
+        const int parsed = vantrel::parseOptions(argc, argv, &options);
+        if (parsed >= 0) return parsed;
+        return vantrel::run(options);
+    } catch (...) {
+        const vantrel::ProgramEnd end = vantrel::endFor(std::current_exception());
+        vantrel::report(end);
+        return end.status;
+    }
 }

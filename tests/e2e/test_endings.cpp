@@ -3,7 +3,9 @@
 // session so ended has ended the normal way; a kill that cannot be caught loses at most the
 // last second of the recording.
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +130,30 @@ TEST(Endings, AKillMidWriteLeavesNothingHalfWritten) {
     for (const std::string& folder : {saves, frames})
         for (const auto& e : fs::directory_iterator(folder))
             EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+}
+
+// A failure other than the program's own endings (here the system refusing the thread that
+// opens the Remotes) is said, and the run ends with status 1 rather than an abort.
+TEST(Endings, AnUnexpectedFailureIsSaidWithStatusOne) {
+#ifdef VANTREL_EMULATED
+    GTEST_SKIP() << "the emulator cannot start without threads of its own";
+#endif
+    // One process for the user: no thread can start. Root is not held to it, so the run is
+    // made as another user.
+    std::vector<std::string> args{"--nproc=1", VANTREL_EXE, "--headless", "--input", "wiimote"};
+    std::string exe = "/usr/bin/prlimit";
+    if (geteuid() == 0) {
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", exe});
+        exe = "/usr/bin/setpriv";
+    }
+    // The leak check needs a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS",
+                          std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+    const RunResult r = run(exe, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "vantrel: stopped by an unexpected failure: Resource temporarily unavailable\n");
 }
 
 TEST(Endings, ACalibrationThatCannotDrawIsSaidAndTheDrawingScreenStaysBlank) {
