@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -192,6 +193,19 @@ TEST(CalibrationStore, OnlyAWholeCalibrationOfThisVersionIsTaken) {
         {"five lights", good + "light 1 1\nlight 2 2\nlight 3 3\n", "more than four lights"},
         {"something after the lights", good + "\n", "line 9"},
         {"too large", good + std::string(5000, '#'), "too large"},
+        // What editors and typing do, said for what it is.
+        {"a byte order mark", "\xEF\xBB\xBF" + good, "begins with a byte order mark"},
+        {"CR LF line ends", std::regex_replace(good, std::regex("\n"), "\r\n"),
+         "its lines end in CR LF"},
+        {"a huge version", replaced("calibration 1", "calibration 99999999999"),
+         "of version 99999999999, and this Vantrel reads 1"},
+        {"a huge channel", replaced("camera 1", "camera 99999999999"),
+         "camera channel 99999999999 is not 0..3"},
+        {"a huge capture", replaced("point 896 96", "point 99999999999 96"),
+         "camera position 99999999999,96 lies outside the camera's picture"},
+        {"a huge target", replaced("0.9 0.1", "1e999 0.1"), "target 1e999,0.1 lies outside"},
+        {"a huge light", replaced("light 5 700", "light 5 -99999999999"),
+         "camera position 5,-99999999999 lies outside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -23,6 +23,12 @@ std::string realPath(const std::string& path) {
 
 }  // namespace
 
+bool isNullDevice(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 &&
+           minor(st.st_rdev) == 3;
+}
+
 FileClaims::Identity FileClaims::identify(const std::string& path) {
     Identity id;
     struct stat st {};
@@ -30,7 +36,7 @@ FileClaims::Identity FileClaims::identify(const std::string& path) {
         id.exists = true;
         id.device = st.st_dev;
         id.inode = st.st_ino;
-        id.nullDevice = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+        id.nullDevice = isNullDevice(path);
     }
     id.resolved = realPath(path);
     if (id.resolved.empty()) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "files/file_claims.h"
 #include "files/user_dirs.h"
 #include "lesson/calibration_store.h"
 #include "lesson/resume.h"
@@ -47,7 +48,10 @@ Lesson::Lesson(const LessonSettings& settings, LessonContext context)
         whyNoSaves_ = "Nothing is saved: " + error + "; name a folder with --save-dir DIR";
     }
 
-    if (!settings.calibrationFile.empty()) {
+    if (!settings.calibrationFile.empty() && isNullDevice(settings.calibrationFile)) {
+        whyNoCalibration_ = "There is no stored calibration: --calibration " +
+                            settings.calibrationFile + " keeps none";
+    } else if (!settings.calibrationFile.empty()) {
         calibrationPath_ = absolute(settings.calibrationFile);
     } else if (notTheUsers != nullptr) {
         whyNoCalibration_ = std::string("There is no stored calibration: ") + notTheUsers +
@@ -115,8 +119,8 @@ void Lesson::afterFrame() {
 }
 
 bool Lesson::atEnd() {
-    if (!boardStarted_) return true;
-    return saveIfUnsaved(context_.pictureOnShow(), true);
+    const bool boardKept = !boardStarted_ || saveIfUnsaved(context_.pictureOnShow(), true);
+    return boardKept && !calibrationLost_;
 }
 
 void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
@@ -166,10 +170,14 @@ void Lesson::storeCalibration(const SystemView& view) {
     std::string error;
     const std::optional<StoredCalibration> calibration = completedCalibration(view, &error);
     bool stored = calibration.has_value();
-    // The state folder is private to the user, as the desktop's conventions ask.
-    if (stored && calibrationPathIsDefault_)
-        stored = makeFolders(folderOf(calibrationPath_), 0700, &error);
+    // Its folder is made as the save folder is; the state folder is private to the user, as
+    // the desktop's conventions ask.
+    if (stored)
+        stored = makeFolders(folderOf(calibrationPath_), calibrationPathIsDefault_ ? 0700 : 0777,
+                             &error);
     if (stored) stored = writeCalibration(calibrationPath_, *calibration, &error);
+    // Kept or not, as the program ends: one that could not be kept is lost with it.
+    calibrationLost_ = !stored;
     if (stored)
         *context_.messages << "vantrel: calibration kept in " << calibrationPath_
                            << "; button 2 on the title screen comes back to it\n";

@@ -50,7 +50,7 @@ class Lesson {
     // After each presented frame.
     void afterFrame();
     // The program ends: a board with marks no save has kept is saved. False when that save
-    // failed, so the drawing is lost with the program.
+    // failed, or the last calibration could not be kept, so either is lost with the program.
     bool atEnd();
 
    private:
@@ -69,6 +69,7 @@ class Lesson {
     std::string calibrationPath_;
     bool calibrationPathIsDefault_ = false;
     std::string whyNoCalibration_;
+    bool calibrationLost_ = false;
     LessonInput* input_ = nullptr;
 
     SystemView::Mode mode_ = SystemView::Mode::kTitle;  // as the last frame left it

@@ -1,6 +1,7 @@
 // Keeping the lesson, end to end: the board saved with button 1 and before it is lost, the
 // last calibration stored and come back to with button 2, and what a replay does with both.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -304,6 +305,9 @@ TEST(SavingTheBoard, AFailedSaveSaysSoAndTheSessionGoesOn) {
     EXPECT_EQ(lost.status, 1) << lost.err;
     EXPECT_NE(lost.err.find("cannot save the board as /dev/full/vantrel-"), std::string::npos)
         << lost.err;
+    EXPECT_NE(lost.err.find(" is not a folder (the drawing is lost as the program ends)\n"),
+              std::string::npos)
+        << lost.err;
 }
 
 TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
@@ -428,6 +432,42 @@ TEST(ComingBack, ACalibrationWithoutLightsIsTrusted) {
                   {"--calibration", stored});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(matches(dir / "b.png", blankDrawing()));
+}
+
+// What is said of the calibration's file is true of it: the null device keeps none, a missing
+// folder is made, a folder or a pipe is refused before anything runs, and a calibration that
+// cannot be kept is lost with the program, which says so by its status.
+TEST(LessonOptions, TheCalibrationIsKeptInAFileOrNowhere) {
+    TempDir dir;
+    const std::string comeBack = calibrateScript() + "press 0 A\nframe 2\npress 0 TWO\nframe\n";
+    const RunResult none = runScript(VANTREL_EXE, dir, comeBack, {"--calibration", "/dev/null"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err,
+              "vantrel: There is no stored calibration: --calibration /dev/null keeps none\n");
+
+    const std::string deep = dir / "new/sub/calibration";
+    const RunResult made = runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", deep});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_regular_file(deep)) << made.err;
+
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const auto& [path, what] :
+         {std::pair{dir / "new", "a folder"}, {dir / "fifo", "a pipe"}}) {
+        SCOPED_TRACE(what);
+        const RunResult refused =
+            runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", path});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, "--calibration " + path + ": it is " + what +
+                                   ", not a file; name a file (made if missing)\n");
+    }
+
+    writeFile(dir / "in-the-way", "a file, not a folder");
+    const RunResult lost =
+        runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", dir / "in-the-way/c"});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Cannot keep the calibration in " + dir / "in-the-way/c"),
+              std::string::npos)
+        << lost.err;
 }
 
 TEST(LessonOptions, EmptyValuesAreUsageErrors) {

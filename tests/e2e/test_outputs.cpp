@@ -86,6 +86,18 @@ TEST(Outputs, TwoOutputsForOneFileOrAnOutputForTheScriptAreRefused) {
     const RunResult r =
         runScript(VANTREL_EXE, dir, script, {"--screenshot", "/dev/null", "--record", "/dev/null"});
     EXPECT_EQ(r.status, 0) << r.err;
+
+    // The save folder clashes only with a name a save can take.
+    const RunResult demo =
+        runScript(VANTREL_EXE, dir, script,
+                  {"--screenshot", dir / "vantrel-demo.png", "--save-dir", dir.path().string()});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    const RunResult save = runScript(VANTREL_EXE, dir, script,
+                                     {"--screenshot", dir / "vantrel-2024-03-05-090807-2.png",
+                                      "--save-dir", dir.path().string()});
+    EXPECT_EQ(save.status, 2);
+    EXPECT_NE(save.err.find("is one of the files --save-dir writes"), std::string::npos)
+        << save.err;
 }
 
 // The frames are the program's own names in a folder: a link named like one is replaced, never
