@@ -20,15 +20,16 @@ void addLessonOptions(CLI::App& app) {
     group
         ->add_option("--save-dir", settings.saveDir,
                      "Save the board's pictures (button 1, Ctrl+S, and before a drawing is lost) "
-                     "into DIR; by default, with a window, the Pictures folder's Vantrel folder; "
-                     "without a window, nowhere")
+                     "into DIR; by default, in a live session with a window, the Pictures "
+                     "folder's Vantrel folder; without a window or when a script plays, nowhere")
         ->option_text("DIR")
         ->check([](const std::string& v) { return mustName("a folder", v); });
     group
         ->add_option("--calibration", settings.calibrationFile,
                      "Keep the last calibration in FILE, for button 2 on the title screen to come "
-                     "back to; by default, with a window, $XDG_STATE_HOME/vantrel/calibration; "
-                     "without a window, nowhere")
+                     "back to (/dev/null keeps none); by default, in a live session with a window, "
+                     "$XDG_STATE_HOME/vantrel/calibration; without a window or when a script "
+                     "plays, nowhere")
         ->option_text("FILE")
         ->check([](const std::string& v) { return mustName("a file", v); });
 }
