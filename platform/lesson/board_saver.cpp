@@ -80,8 +80,11 @@ BoardSaver::Outcome BoardSaver::save(const u16* picture) {
     localtime_r(&now, &local);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "vantrel-%Y-%m-%d-%H%M%S", &local);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "-" + a temporary string.
     const auto nameFor = [&stamp](int n) {
-        return std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        std::string name = stamp;
+        if (n > 1) name.append(1, '-').append(std::to_string(n));
+        return name.append(".png");
     };
     Outcome outcome;
     outcome.path = folder_ + "/" + nameFor(1);

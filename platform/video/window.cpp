@@ -254,6 +254,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     m->window =
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (m->window == nullptr) cannotOpen(sdlError());
+    watchX11Display(m->window);
     m->renderer = SDL_CreateRenderer(m->window, -1, settings.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (m->renderer == nullptr)
         m->renderer = SDL_CreateRenderer(m->window, -1, SDL_RENDERER_SOFTWARE);
@@ -264,7 +265,6 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     SDL_RenderClear(m->renderer);
     SDL_RenderPresent(m->renderer);
     SDL_AddEventWatch(Impl::watch, m.get());
-    watchX11Display(m->window);
     return std::unique_ptr<WindowPresenter>(new WindowPresenter(std::move(m)));
 }
 

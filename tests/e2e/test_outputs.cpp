@@ -2,6 +2,7 @@
 // error before anything runs, and every file left as it was); a write that fails leaves the
 // old file whole and says which file and why.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -170,14 +171,20 @@ TEST(Outputs, APipeIsNeverWaitedOnPastTheEnd) {
     ASSERT_GE(reader, 0);
     RunSetup setup;
     setup.signal = SIGTERM;
-    setup.signalOnceTrue = [reader] {
+    // The pipe is full when a writer of its own could not write (how many bytes that takes
+    // depends on the writes, and a busy machine makes them small).
+    const int probe = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    setup.signalOnceTrue = [reader, probe] {
         int queued = 0;
-        return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60000;
+        pollfd room{probe, POLLOUT, 0};
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued > 0 && poll(&room, 1, 0) == 0;
     };
     const RunResult stalled = run(VANTREL_EXE,
                                   {"--headless", "--script", dir / "long.vscript", "--record", fifo,
                                    "--screenshot", dir / "end.png"},
                                   setup);
+    ::close(probe);
     ::close(reader);
     EXPECT_TRUE(stalled.status == 1 || stalled.status == 128 + SIGTERM) << stalled.status;
     EXPECT_NE(stalled.err.find("cannot write " + fifo +

@@ -555,8 +555,11 @@ TEST_F(WindowSession, ALostDisplayEndsTheSessionAsASignalDoes) {
     window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
     window = window.substr(0, window.find('\n'));
     ASSERT_FALSE(window.empty()) << "no window appeared";
-    ASSERT_TRUE(waitForPicture([](const Image& i) { return anyIn(i, 298, 237, 302, 243, kBlack); }))
-        << "the stroke was not drawn";
+    // The drawing screen (its control bar, white beside it), with the stroke's second segment.
+    ASSERT_TRUE(waitForPicture([](const Image& i) {
+        return canvasIs(i, 15, 420, kBlack) && canvasIs(i, 150, 200, kWhite) &&
+               anyIn(i, 348, 247, 352, 253, kBlack);
+    })) << "the stroke was not drawn";
 
     kill(xvfb->pid(), SIGKILL);
     ASSERT_TRUE(xvfb->wait(kEventTimeout));
