@@ -61,7 +61,7 @@ TEST(NativePictures, TheDemo) {
 // harness's calibration is a whole pixel ((x - 128) and (y - 96) multiples of 3). Whether each
 // lands on that pixel or the one before is decided by the last bits of the warp's
 // single-precision arithmetic, so a build that fuses a multiply and an add where the native
-// one does not (see pen/CMakeLists.txt) moves a hundred or more of these dots.
+// one does not (see CMakeLists.txt) moves a hundred or more of these dots.
 std::string screensAndWholePixels(const fs::path& out) {
     const auto shot = [&](const std::string& name) {
         return "screenshot " + (out / name).string() + "\n";
