@@ -207,7 +207,7 @@ class Parser {
             expectWords(5, 5, 1);
             Command command{Op::Accel, parseChannel(word(1)), {}, 0};
             static const char* const kAxes[] = {"X", "Y", "Z"};
-            for (int axis = 0; axis < 3; axis++)
+            for (size_t axis = 0; axis < 3; axis++)
                 command.accel[axis] = static_cast<u8>(
                     number(word(2 + axis), 0, 255, std::string("accelerometer ") + kAxes[axis]));
             requireConnected(command.channel);
@@ -444,7 +444,7 @@ struct ScriptSource::Impl {
                 break;
             case Op::Dots: {
                 const DotSlots& slots = dots[command.value];
-                for (int i = 0; i < 4; i++) {
+                for (size_t i = 0; i < 4; i++) {
                     remote.dots[i] = ir_dot_t{};
                     remote.dots[i].x = slots[2 * i];
                     remote.dots[i].y = slots[2 * i + 1];

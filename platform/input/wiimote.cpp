@@ -165,7 +165,7 @@ class RollFilter {
     double fx_ = 0, fz_ = 0;
     double angle_ = 0;
     std::array<double, kSettleFrames> recent_{};
-    int next_ = 0;
+    size_t next_ = 0;
     int count_ = 0;
 };
 
