@@ -80,6 +80,9 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/vantrel.svg
     usr/share/man/man1/vantrel.1.gz usr/share/man/man1/vantrel-alt.1.gz
     usr/share/doc/vantrel/README.md usr/share/doc/vantrel/copyright
+    usr/share/doc/vantrel/docs/using.md usr/share/doc/vantrel/docs/hardware.md
+    usr/share/doc/vantrel/docs/command-line.md usr/share/doc/vantrel/docs/developing.md
+    usr/share/doc/vantrel/docs/images/board.png usr/share/doc/vantrel/docs/images/test-screen.png
     usr/share/doc/vantrel/changelog.gz
     usr/share/doc/vantrel/examples/demo.vscript usr/share/doc/vantrel/examples/vantrel.service
 )
