@@ -159,6 +159,12 @@ while read -r path; do
     check "the file the manual page names is in the package: $path" test -e "$root$path"
 done < <(sed -n '/^\.SH FILES/,/^\.SH /p' "$page" | sed -n 's/^\.I \(\/.*\)/\1/p' | sed 's/\\-/-/g')
 
+echo "== the documents"
+# The README and docs/ as installed, with the same checker as the tree's.
+links=$(python3 "$(dirname "$0")/../tests/docs/check_links.py" "$root/usr/share/doc/vantrel" 2>&1)
+check "every link of the installed documents resolves" test $? -eq 0
+echo "$links"
+
 echo "== the example systemd unit"
 unit=$scratch/vantrel.service
 sed "s#^ExecStart=/usr/bin/#ExecStart=$root/usr/bin/#" "$root/usr/share/doc/vantrel/examples/vantrel.service" >"$unit"
