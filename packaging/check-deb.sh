@@ -161,7 +161,7 @@ done < <(sed -n '/^\.SH FILES/,/^\.SH /p' "$page" | sed -n 's/^\.I \(\/.*\)/\1/p
 
 echo "== the documents"
 # The README and docs/ as installed, with the same checker as the tree's.
-links=$(python3 "$(dirname "$0")/../tests/docs/check_links.py" "$root/usr/share/doc/vantrel" 2>&1)
+links=$(/usr/bin/python3 "$(dirname "$0")/../tests/docs/check_links.py" "$root/usr/share/doc/vantrel" 2>&1)
 check "every link of the installed documents resolves" test $? -eq 0
 echo "$links"
 
