@@ -58,7 +58,13 @@ run() { env -u LD_LIBRARY_PATH "${emulator[@]}" "$@"; }
 echo "== the control fields"
 check "Package is vantrel" test "$(field Package)" = vantrel
 check "Section is education" test "$(field Section)" = education
-check "Recommends bluez" grep -qw bluez <<<"$(field Recommends)"
+recommended=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
+check "Recommends bluez (for pairing)" grep -qx bluez <<<"$recommended"
+# What SDL's kmsdrm driver opens at run time to make its window: the EGL loader, a GL library
+# and Mesa's drivers.
+for package in libegl1 libopengl0 libgl1-mesa-dri; do
+    check "Recommends $package (for a window on a board with no desktop)" grep -qx "$package" <<<"$recommended"
+done
 for library in libc6 libsdl2-2.0-0 libxwiimote2 libpng16-16; do
     check "Depends names $library (found by dpkg-shlibdeps)" grep -q "\b$library (>=" <<<"$(field Depends)"
 done
