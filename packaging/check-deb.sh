@@ -169,6 +169,12 @@ report=$(systemd-analyze verify --man=no "$unit" 2>&1)
 status=$?
 [ -n "$report" ] && echo "$report"
 check "systemd-analyze verify accepts it" test $status -eq 0 -a -z "$report"
+# The console is the unit's own while it runs and the login prompt's again after, and a TV
+# that is still off cannot make systemd give up on it.
+for setting in TTYPath=/dev/tty1 StandardInput=tty Conflicts=getty@tty1.service \
+    OnSuccess=getty@tty1.service StartLimitIntervalSec=0 Restart=always RestartSec=2; do
+    check "the unit sets $setting" grep -qx "$setting" "$unit"
+done
 
 if [ -n "$reference" ]; then
     echo "== the packaged program's pictures"
