@@ -86,6 +86,9 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/vantrel.svg
     usr/share/man/man1/vantrel.1.gz usr/share/man/man1/vantrel-alt.1.gz
     usr/share/doc/vantrel/README.md usr/share/doc/vantrel/copyright
+    usr/share/doc/vantrel/docs/using.md usr/share/doc/vantrel/docs/hardware.md
+    usr/share/doc/vantrel/docs/command-line.md usr/share/doc/vantrel/docs/developing.md
+    usr/share/doc/vantrel/docs/images/board.png usr/share/doc/vantrel/docs/images/test-screen.png
     usr/share/doc/vantrel/changelog.gz
     usr/share/doc/vantrel/examples/demo.vscript usr/share/doc/vantrel/examples/vantrel.service
 )
@@ -161,6 +164,12 @@ check "the manual page has no option --help lacks${extra:+ (extra: $extra)}" tes
 while read -r path; do
     check "the file the manual page names is in the package: $path" test -e "$root$path"
 done < <(sed -n '/^\.SH FILES/,/^\.SH /p' "$page" | sed -n 's/^\.I \(\/.*\)/\1/p' | sed 's/\\-/-/g')
+
+echo "== the documents"
+# The README and docs/ as installed, with the same checker as the tree's.
+links=$(/usr/bin/python3 "$(dirname "$0")/../tests/docs/check_links.py" "$root/usr/share/doc/vantrel" 2>&1)
+check "every link of the installed documents resolves" test $? -eq 0
+echo "$links"
 
 echo "== the example systemd unit"
 unit=$scratch/vantrel.service
