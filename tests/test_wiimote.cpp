@@ -575,8 +575,9 @@ TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
     world.send("/cam", dotsAt({seen(600, 300)}));
     std::ostringstream messages;
     WindowInputState keys;
-    InputChoice choice =
-        chooseRealRemotes(std::make_unique<FakeBackend>(world), {&keys, messages, false, nullptr});
+    const CommandLine noOptions;
+    InputChoice choice = chooseRealRemotes(std::make_unique<FakeBackend>(world),
+                                           {noOptions, &keys, messages, false, nullptr});
     ASSERT_EQ(choice.readiness, InputChoice::Readiness::kReady);
     EXPECT_NE(choice.note.find("the keyboard plays Wiimote #1"), std::string::npos) << choice.note;
     EXPECT_EQ(world.remotes["/cam"].channelShown, 1) << "its LED shows Wiimote #2";
@@ -614,14 +615,14 @@ TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
     World alone;
     alone.plug("/only");
     choice = chooseRealRemotes(std::make_unique<FakeBackend>(alone),
-                               {nullptr, messages, false, nullptr});
+                               {noOptions, nullptr, messages, false, nullptr});
     ASSERT_EQ(choice.readiness, InputChoice::Readiness::kReady);
     EXPECT_EQ(alone.remotes["/only"].channelShown, 0);
     EXPECT_FALSE(choice.source->startup().remotes[1].connected);
 
     World none;
-    choice =
-        chooseRealRemotes(std::make_unique<FakeBackend>(none), {&keys, messages, false, nullptr});
+    choice = chooseRealRemotes(std::make_unique<FakeBackend>(none),
+                               {noOptions, &keys, messages, false, nullptr});
     EXPECT_EQ(choice.readiness, InputChoice::Readiness::kWaiting);
 }
 

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -489,40 +488,55 @@ class Pairing {
 
 }  // namespace
 
-void addPairOptions(CLI::App& app, PairSettings* settings, bool* pairRequested) {
-    CLI::Option_group* group = app.add_option_group("Pairing");
-    CLI::Option* pair = group->add_flag(
-        "--pair", *pairRequested,
-        "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
-        "SYNC buttons), and exit");
-    group
-        ->add_option("--timeout", settings->timeoutSeconds,
-                     "With --pair: give up after SECONDS (default 60)")
-        ->option_text("SECONDS")
-        ->check(CLI::Range(1, 3600))
-        ->needs(pair);
-    group
-        ->add_option("--remotes", settings->remotes,
-                     "With --pair: how many Remotes to connect (1..4, default 2)")
-        ->option_text("N")
-        ->check(CLI::Range(1, 4))
-        ->needs(pair);
-    // Checked here because it becomes part of a D-Bus object path.
-    const CLI::Validator adapterName(
-        [](std::string& name) -> std::string {
-            const bool good = name.size() > 3 && name.size() <= 6 &&
-                              name.compare(0, 3, "hci") == 0 &&
-                              std::all_of(name.begin() + 3, name.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; });
-            return good ? "" : "'" + name + "' is not an adapter name such as hci0";
-        },
-        "hciN");
-    group
-        ->add_option("--adapter", settings->adapter,
-                     "With --pair: the Bluetooth adapter to use (default the first)")
-        ->option_text("hciN")
-        ->check(adapterName)
-        ->needs(pair);
+namespace {
+
+// Checked here because it becomes part of a D-Bus object path.
+std::string adapterNameProblem(const std::string& name) {
+    const bool good =
+        name.size() > 3 && name.size() <= 6 && name.starts_with("hci") &&
+        std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return good ? "" : "'" + name + "' is not an adapter name such as hci0";
+}
+
+const OptionSpec kPairOptionList[] = {
+    {.name = "--pair",
+     .kind = OptionKind::kFlag,
+     .help = "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
+             "SYNC buttons), and exit",
+     .does = "pairs the Wii Remotes through Bluetooth",
+     .command = true},
+    {.name = "--timeout",
+     .kind = OptionKind::kWhole,
+     .help = "With --pair: give up after SECONDS (default 60)",
+     .valueName = "SECONDS",
+     .low = 1,
+     .high = 3600,
+     .needs = "--pair"},
+    {.name = "--remotes",
+     .kind = OptionKind::kWhole,
+     .help = "With --pair: how many Remotes to connect (1..4, default 2)",
+     .valueName = "N",
+     .low = 1,
+     .high = 4,
+     .needs = "--pair"},
+    {.name = "--adapter",
+     .kind = OptionKind::kText,
+     .help = "With --pair: the Bluetooth adapter to use (default the first)",
+     .valueName = "hciN",
+     .check = adapterNameProblem,
+     .needs = "--pair"},
+};
+
+}  // namespace
+
+constinit const OptionGroup kPairOptions = {"Pairing", kPairOptionList};
+
+PairSettings pairSettings(const CommandLine& line) {
+    PairSettings settings;
+    settings.timeoutSeconds = line.number("--timeout").value_or(settings.timeoutSeconds);
+    settings.remotes = line.number("--remotes").value_or(settings.remotes);
+    settings.adapter = line.text("--adapter").value_or("");
+    return settings;
 }
 
 int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err) {

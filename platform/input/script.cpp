@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -575,37 +574,37 @@ std::optional<Sample> ScriptSource::next() {
 
 namespace {
 
-std::string scriptPath;
-
-void addScriptOptions(CLI::App& app) {
-    scriptPath.clear();
-    CLI::Option_group* group = app.add_option_group("Script replay");
-    group
-        ->add_option("--script", scriptPath,
-                     "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
-                         "; see the README for the format); in a window too, to watch a session")
-        ->option_text("FILE");
+std::string scriptHelp() {
+    return "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
+           "; see the README for the format); in a window too, to watch a session";
 }
 
-std::string checkScriptOptions(const CommonChoices& chosen) {
-    if (!scriptPath.empty() && !chosen.input.empty() && chosen.input != "script")
+const OptionSpec kScriptOptionList[] = {
+    {.name = "--script", .kind = OptionKind::kText, .valueName = "FILE", .helpFrom = scriptHelp},
+};
+
+const OptionGroup kScriptOptions[] = {{"Script replay", kScriptOptionList}};
+
+std::string checkScriptOptions(const CommandLine& line) {
+    const bool script = line.has("--script");
+    if (script && !line.input.empty() && line.input != "script")
         return "--script and --input both say who plays the Remotes; give one of them";
-    if (scriptPath.empty() && chosen.input == "script") return "--input script needs --script FILE";
+    if (!script && line.input == "script") return "--input script needs --script FILE";
     return {};
 }
 
 InputChoice createScript(const InputContext& context) {
-    if (scriptPath.empty()) return InputChoice::unavailable("no --script given");
-    std::unique_ptr<ScriptSource> script = ScriptSource::load(scriptPath, context.writePicture);
+    const std::optional<std::string> path = context.commandLine.text("--script");
+    if (!path) return InputChoice::unavailable("no --script given");
+    std::unique_ptr<ScriptSource> script = ScriptSource::load(*path, context.writePicture);
     // The outputs of the command line are claimed already: nothing may write over the
     // script, and its pictures may not go where another output goes.
     if (context.files != nullptr) {
-        std::string error = context.files->input("--script", scriptPath);
+        std::string error = context.files->input("--script", *path);
         for (const ScriptSource::ScreenshotLine& shot : script->screenshotLines()) {
             if (!error.empty()) break;
-            error =
-                context.files->output(scriptPath + ":" + std::to_string(shot.line) + ": screenshot",
-                                      shot.path, "script screenshots");
+            error = context.files->output(*path + ":" + std::to_string(shot.line) + ": screenshot",
+                                          shot.path, "script screenshots");
         }
         if (!error.empty()) throw ProgramEnd{kExitUsage, error};
     }
@@ -614,8 +613,12 @@ InputChoice createScript(const InputContext& context) {
 
 }  // namespace
 
-const InputBackend kScriptInput = {"script",         "replay --script FILE, frame by frame",
-                                   addScriptOptions, checkScriptOptions,
-                                   nullptr,          createScript};
+const InputBackend kScriptInput = {
+    .name = "script",
+    .description = "replay --script FILE, frame by frame",
+    .options = kScriptOptions,
+    .check = checkScriptOptions,
+    .create = createScript,
+};
 
 }  // namespace vantrel

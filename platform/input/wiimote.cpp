@@ -48,7 +48,6 @@
 // for about three seconds before we say that they cannot be lit.
 #include "input/wiimote.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -640,46 +639,18 @@ int listRemotes(WiimoteBackend& backend, std::ostream& out, const BluetoothRemot
 
 namespace {
 
-bool listRequested = false;
-bool pairRequested = false;
-PairSettings pairSettings;
+const OptionSpec kRemoteOptionList[] = {
+    {.name = "--list-remotes",
+     .kind = OptionKind::kFlag,
+     .help = "List the Wii Remotes connected now, with their device paths, battery levels and "
+             "what Bluetooth knows of them (paired, trusted, connected), and exit",
+     .does = "lists the Remotes connected now",
+     .command = true},
+};
 
-void addWiimoteOptions(CLI::App& app) {
-    listRequested = pairRequested = false;
-    pairSettings = PairSettings{};
-    CLI::Option_group* group = app.add_option_group("Real Wii Remotes");
-    group->add_flag("--list-remotes", listRequested,
-                    "List the Wii Remotes connected now, with their device paths, battery levels "
-                    "and what Bluetooth knows of them (paired, trusted, connected), and exit");
-    addPairOptions(app, &pairSettings, &pairRequested);
-}
-
-// The commands take no other option: a mode that ignores an option must not look as if it
-// had used it.
-std::string checkWiimoteOptions(const CommonChoices& chosen) {
-    if (listRequested) {
-        const std::string other = chosen.otherThan("--list-remotes");
-        if (!other.empty())
-            return "--list-remotes only lists the Remotes connected now; it takes no other "
-                   "option (not " +
-                   other + ")";
-    }
-    if (pairRequested) {
-        for (const std::string& g : chosen.given)
-            if (g != "--pair" && g != "--timeout" && g != "--remotes" && g != "--adapter")
-                return "--pair only pairs the Remotes; it takes --timeout, --remotes and "
-                       "--adapter, and no other option (not " +
-                       g + ")";
-    } else {
-        for (const char* option : {"--timeout", "--remotes", "--adapter"})
-            if (chosen.has(option)) return std::string(option) + " goes with --pair";
-    }
-    return {};
-}
-
-std::optional<int> remoteCommands() {
-    if (pairRequested) return pairRemotes(pairSettings, std::cout, std::cerr);
-    if (!listRequested) return std::nullopt;
+std::optional<int> remoteCommands(const CommandLine& line) {
+    if (line.has("--pair")) return pairRemotes(pairSettings(line), std::cout, std::cerr);
+    if (!line.has("--list-remotes")) return std::nullopt;
     const BluetoothRemotes bluetooth = knownRemotes();
     return listRemotes(*makeXwiimoteBackend(), std::cout, &bluetooth);
 }
@@ -721,11 +692,17 @@ InputChoice createWiimote(const InputContext& context) {
     return chooseRealRemotes(makeXwiimoteBackend(), context);
 }
 
+// Copied at start-up from the pairing's table, which is constant before anything runs.
+const OptionGroup kWiimoteOptions[] = {{"Real Wii Remotes", kRemoteOptionList}, kPairOptions};
+
 }  // namespace
 
 const InputBackend kWiimoteInput = {
-    "wiimote",         "real Wii Remotes, through the kernel's hid-wiimote driver",
-    addWiimoteOptions, checkWiimoteOptions,
-    remoteCommands,    createWiimote};
+    .name = "wiimote",
+    .description = "real Wii Remotes, through the kernel's hid-wiimote driver",
+    .options = kWiimoteOptions,
+    .command = remoteCommands,
+    .create = createWiimote,
+};
 
 }  // namespace vantrel
