@@ -11,6 +11,7 @@
 #include "bluez/agent.h"
 #include "bluez/bluez.h"
 #include "bluez/known_remotes.h"
+#include "paths.h"
 #include "program_end.h"
 
 namespace vantrel {
@@ -74,7 +75,7 @@ std::string remotesText(int n) {
 }
 
 std::string adapterName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
+    return nameOf(path);
 }
 
 // hci2 before hci10.

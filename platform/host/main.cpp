@@ -118,8 +118,8 @@ void claimOutputs(const Options& options, FileClaims* files) {
 
 void makeFramesFolder(const std::string& dir) {
     std::string error;
-    if (!makeFolder(dir, &error))
-        throw ProgramEnd{kExitFailure, "cannot write the frames into " + dir + ": " + error +
+    if (!makeFolders(dir, 0777, &error))
+        throw ProgramEnd{kExitFailure, "cannot write the frames: " + error +
                                            "; give --frames-dir a folder (made if missing)"};
 }
 

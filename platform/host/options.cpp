@@ -11,6 +11,7 @@
 #include "input/backends.h"
 #include "input/key_bindings.h"
 #include "lesson/lesson_options.h"
+#include "paths.h"
 #include "program_end.h"
 #include "video.h"
 #include "video/backends.h"
@@ -215,8 +216,7 @@ class Parser {
 
 std::optional<int> parseOptions(int argc, char** argv, Options* options) {
     *options = Options{};
-    std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "vantrel";
-    program = program.substr(program.find_last_of('/') + 1);
+    const std::string program = nameOf(argc > 0 && argv[0] != nullptr ? argv[0] : "vantrel");
     CLI::App app{"Vantrel: an interactive whiteboard from a TV, two Wii Remotes and an IR pen.",
                  program};
     app.set_version_flag("--version", program + " " VANTREL_VERSION);

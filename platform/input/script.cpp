@@ -22,6 +22,7 @@
 #include "files/file_claims.h"
 #include "input/buttons.h"
 #include "program_end.h"
+#include "text.h"
 
 namespace vantrel {
 
@@ -58,13 +59,6 @@ const char* const kUsage[] = {
     "screenshot PATH",
 };
 
-std::string lowered(std::string_view word) {
-    std::string out(word);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A word from the file as a message shows it: quoted, unprintable bytes escaped, and cut
 // short, since the file may hold anything.
 std::string quoted(std::string_view word) {
@@ -82,30 +76,6 @@ std::string quoted(std::string_view word) {
     }
     if (word.size() > kShown) out += "...";
     return out + "'";
-}
-
-enum class NumberError { None, NotANumber, OutOfRange };
-
-// Decimal digits with an optional leading '-', nothing else; anything past the 64-bit range
-// is out of range for every field anyway.
-NumberError parseInteger(std::string_view text, int64_t low, int64_t high, int64_t* out) {
-    size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) i = 1;
-    if (i == text.size()) return NumberError::NotANumber;
-    int64_t magnitude = 0;
-    bool overflow = false;
-    for (; i < text.size(); i++) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return NumberError::NotANumber;
-        if (magnitude > (INT64_MAX - 9) / 10) overflow = true;
-        if (!overflow) magnitude = magnitude * 10 + (c - '0');
-    }
-    if (overflow) return NumberError::OutOfRange;
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value < low || value > high) return NumberError::OutOfRange;
-    *out = value;
-    return NumberError::None;
 }
 
 struct ScriptError {
@@ -288,12 +258,12 @@ class Parser {
         int64_t value = 0;
         const std::string range =
             "; expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-        switch (parseInteger(word, low, high, &value)) {
-            case NumberError::None:
+        switch (parseWhole(word, &value, low, high)) {
+            case WholeError::kNone:
                 return value;
-            case NumberError::NotANumber:
+            case WholeError::kNotANumber:
                 fail(what + " " + quoted(word) + " is not a number" + range);
-            case NumberError::OutOfRange:
+            case WholeError::kOutOfRange:
                 fail(what + " " + quoted(word) + " is out of range" + range);
         }
         return value;

@@ -1,11 +1,11 @@
 #include "input/sim.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "dimensions.h"
 #include "input/key_bindings.h"
 #include "program_end.h"
+#include "text.h"
 
 namespace vantrel {
 
@@ -15,19 +15,15 @@ constexpr int kCameraChannel = 1;
 constexpr int kHandChannel = 0;
 
 // Splits "1,-2,3" into whole numbers; false unless it is exactly `count` of them.
-bool parseIntegers(const std::string& text, size_t count, std::vector<int>* out) {
+bool parseIntegers(std::string_view text, size_t count, std::vector<int>* out) {
     out->clear();
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (true) {
+    for (;;) {
+        const size_t comma = text.find(',');
         int value = 0;
-        const auto [next, ec] = std::from_chars(p, end, value);
-        if (ec != std::errc{} || next == p) return false;
+        if (parseWhole(text.substr(0, comma), &value) != WholeError::kNone) return false;
         out->push_back(value);
-        p = next;
-        if (p == end) break;
-        if (*p != ',') return false;
-        p++;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
     }
     return out->size() == count;
 }
