@@ -7,6 +7,7 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 
 #include "input/backends.h"
 #include "input/key_bindings.h"
@@ -105,6 +106,22 @@ class Parser {
         for (const OptionSpec& spec : group.options) add(*target, spec);
     }
 
+    // A table that says what the messages cannot use is a fault of the program, found by the
+    // first run of any build.
+    void validate() const {
+        for (const Entry& e : entries_) {
+            const OptionSpec& spec = *e.spec;
+            if (spec.command && (spec.kind != OptionKind::kFlag || spec.does == nullptr))
+                throw std::logic_error(std::string(spec.name) +
+                                       ": a command is a flag with `does`");
+            if (spec.needs != nullptr && specOf(spec.needs).does == nullptr)
+                throw std::logic_error(std::string(spec.name) + " needs " + spec.needs +
+                                       ", which does not say what it does");
+            if (spec.kind == OptionKind::kWord && spec.words.empty())
+                throw std::logic_error(std::string(spec.name) + ": a word option without words");
+        }
+    }
+
     // What the command line gave, by the tables, or a usage error.
     std::string read(CommandLine* line) const {
         for (const Entry& e : entries_) {
@@ -156,6 +173,8 @@ class Parser {
     };
 
     void add(CLI::App& target, const OptionSpec& spec) {
+        if (spec.help == nullptr && spec.helpFrom == nullptr)
+            throw std::logic_error(std::string(spec.name) + " has no help");
         // A const string, so that CLI11 takes it as the description and not a variable.
         const std::string help = spec.helpFrom != nullptr ? spec.helpFrom() : spec.help;
         CLI::Option* option = nullptr;
@@ -239,6 +258,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options* options) {
     for (const PresenterBackend* b : presenterBackends())
         for (const OptionGroup& group : b->options) parser.add(group);
     parser.add(kLessonOptions);
+    parser.validate();
     app.footer(footer());
 
     const auto usage = [&program](const std::string& message) {
