@@ -223,15 +223,15 @@ KeyRows bindingRows() {
     return rows;
 }
 
-// The README's key table and the manual page's KEYS are the bindings' own, row for row.
-TEST(SimKeys, TheReadmeAndTheManualListTheBindings) {
-    std::ifstream readme(VANTREL_README);
-    ASSERT_TRUE(readme) << VANTREL_README;
+// The documents' key table and the manual page's KEYS are the bindings' own, row for row.
+TEST(SimKeys, TheDocumentsAndTheManualListTheBindings) {
+    std::ifstream doc(VANTREL_KEYS_DOC);
+    ASSERT_TRUE(doc) << VANTREL_KEYS_DOC;
     KeyRows rows;
     std::string line;
     bool inKeys = false;
-    while (std::getline(readme, line)) {
-        if (line == "### Keys")
+    while (std::getline(doc, line)) {
+        if (line == "### Keys in the window")
             inKeys = true;
         else if (inKeys && line.rfind("#", 0) == 0)
             break;
@@ -241,7 +241,7 @@ TEST(SimKeys, TheReadmeAndTheManualListTheBindings) {
         rows.emplace_back(line.substr(2, middle - 2),
                           line.substr(middle + 3, line.size() - middle - 5));
     }
-    EXPECT_EQ(rows, bindingRows()) << "README.md";
+    EXPECT_EQ(rows, bindingRows()) << VANTREL_KEYS_DOC;
 
     // In the manual, each key is a tagged paragraph: the keys on one line, the meaning on the
     // next, with troff's \- for each minus.
