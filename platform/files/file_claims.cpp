@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "files/links.h"
+#include "paths.h"
 
 namespace vantrel {
 
@@ -70,9 +71,8 @@ std::string FileClaims::inFolder(const Claim& c, const Folder& f) {
 }
 
 std::string FileClaims::add(Claim claim) {
-    std::string folder;
-    splitPath(claim.id.resolved, &folder, &claim.name);
-    claim.folder = identify(folder);
+    claim.name = nameOf(claim.id.resolved);
+    claim.folder = identify(folderOf(claim.id.resolved));
     if (!claim.id.nullDevice) {
         for (const Claim& other : claims_) {
             if (other.id.nullDevice || !same(other.id, claim.id)) continue;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "paths.h"
+
 namespace vantrel {
 
 namespace {
@@ -33,24 +35,11 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-void splitPath(const std::string& path, std::string* folder, std::string* name) {
-    const size_t slash = path.find_last_of('/');
-    // Assigned in place: GCC 12 takes copies of literals here for overlapping memcpy calls.
-    if (slash == std::string::npos) {
-        folder->assign(1, '.');
-        name->assign(path);
-        return;
-    }
-    folder->assign(path, 0, slash == 0 ? 1 : slash);
-    name->assign(path, slash + 1, std::string::npos);
-}
-
 std::string followLinks(const std::string& path, std::string* error) {
     std::string current = path;
     for (int hops = 0; hops <= kMostLinks; hops++) {
-        std::string folder, name;
-        splitPath(current, &folder, &name);
-        folder = realFolder(folder);
+        const std::string folder = realFolder(folderOf(current));
+        const std::string name = nameOf(current);
         if (name.empty() || name == "." || name == "..") return realFolder(current);
         const std::string full = joined(folder, name);
         struct stat st {};

@@ -11,7 +11,4 @@ namespace vantrel {
 // system's reason in *error, for a loop of links.
 std::string followLinks(const std::string& path, std::string* error);
 
-// `path` as a folder and the name in it ("." for a bare name).
-void splitPath(const std::string& path, std::string* folder, std::string* name);
-
 }  // namespace vantrel

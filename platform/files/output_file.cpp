@@ -13,6 +13,7 @@
 #include "ending_signal.h"
 #include "files/links.h"
 #include "files/system_calls.h"
+#include "paths.h"
 
 namespace vantrel {
 
@@ -65,7 +66,8 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
         target = followLinks(path, error);
         if (target.empty()) return nullptr;
     }
-    splitPath(target, &file->folder_, &file->name_);
+    file->folder_ = folderOf(target);
+    file->name_ = nameOf(target);
     struct stat st {};
     const bool exists = lstat(target.c_str(), &st) == 0;
     if (badName(file->name_) || (exists && S_ISDIR(st.st_mode))) {
@@ -124,7 +126,8 @@ bool OutputFile::openTemporary(mode_t mode, bool keepMode, std::string* error) {
         hidden_.clear();
         return false;
     }
-    // The old file's mode, which the umask must not change.
+    // The old file's mode, which the umask must not change. Safe to ignore: a file system
+    // without modes (a FAT memory stick) refuses it, and the file keeps the mode it was made with.
     if (keepMode) calls.fchmod(fd_, mode);
     return true;
 }
@@ -199,6 +202,8 @@ void OutputFile::syncFolder() {
     FileCalls& calls = fileCalls();
     const int fd = calls.openat(AT_FDCWD, folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
+    // Safe to ignore: the file is in place either way, and a folder that cannot be synced (some
+    // file systems refuse it) leaves the name to the system's own writeback.
     calls.fsync(fd);
     calls.close(fd);
 }

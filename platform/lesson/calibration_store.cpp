@@ -14,6 +14,7 @@
 #include "dimensions.h"
 #include "files/file_claims.h"
 #include "files/output_file.h"
+#include "text.h"
 
 namespace vantrel {
 
@@ -39,8 +40,19 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 // range, said as such rather than as a line of the wrong form.
 enum class Number { kRead, kNotANumber, kOutOfRange };
 
-template <typename T>
-Number readNumber(std::string_view word, T* out) {
+Number readNumber(std::string_view word, int* out) {
+    switch (parseWhole(word, out)) {
+        case WholeError::kNone:
+            return Number::kRead;
+        case WholeError::kOutOfRange:
+            return Number::kOutOfRange;
+        case WholeError::kNotANumber:
+            break;
+    }
+    return Number::kNotANumber;
+}
+
+Number readNumber(std::string_view word, double* out) {
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *out);
     if (end != word.data() + word.size()) return Number::kNotANumber;
     if (ec == std::errc::result_out_of_range) return Number::kOutOfRange;

@@ -4,9 +4,11 @@
 #include <ostream>
 
 #include "files/file_claims.h"
+#include "files/folder.h"
 #include "files/user_dirs.h"
 #include "lesson/calibration_store.h"
 #include "lesson/resume.h"
+#include "paths.h"
 
 namespace vantrel {
 
@@ -18,14 +20,6 @@ std::string absolute(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(path, ignored);
     return full.empty() ? path : full.lexically_normal().string();
-}
-
-std::string nameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
-std::string folderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
 }
 
 }  // namespace
