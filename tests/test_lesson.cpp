@@ -502,77 +502,83 @@ class FixedSource : public InputSource {
     Sample sample;
 };
 
-TEST(LessonInputs, CtrlSPressesOneOnTheRemoteInTheHand) {
-    auto session = std::make_unique<FixedSource>();
-    FixedSource* fixed = session.get();
+// A lesson input in a window, over a session with Remotes 1 and 2 connected.
+struct InAWindow {
+    InAWindow() : InAWindow(std::make_unique<FixedSource>()) {}
     WindowInputState window;
-    LessonInput input(std::move(session), &window);
-    fixed->sample.remotes[0].connected = fixed->sample.remotes[1].connected = true;
+    FixedSource* fixed;
+    LessonInput input;
 
-    window.save = true;
-    EXPECT_EQ(input.next()->remotes[0].buttons, WPAD_BUTTON_1);
-    EXPECT_EQ(input.next()->remotes[0].buttons, 0u) << "held: one press";
-    window.save = false;
-    input.next();
+   private:
+    explicit InAWindow(std::unique_ptr<FixedSource> session)
+        : fixed(session.get()), input(std::move(session), &window) {
+        fixed->sample.remotes[0].connected = fixed->sample.remotes[1].connected = true;
+    }
+};
+
+TEST(LessonInputs, CtrlSPressesOneOnTheRemoteInTheHand) {
+    InAWindow t;
+
+    t.window.save = true;
+    EXPECT_EQ(t.input.next()->remotes[0].buttons, WPAD_BUTTON_1);
+    EXPECT_EQ(t.input.next()->remotes[0].buttons, 0u) << "held: one press";
+    t.window.save = false;
+    t.input.next();
 
     // After a swap the hand is Remote 1.
-    input.setRoles(1, 0);
-    window.save = true;
-    EXPECT_EQ(input.next()->remotes[1].buttons, WPAD_BUTTON_1);
-    window.save = false;
-    input.next();
-    input.setRoles(0, 1);
+    t.input.setRoles(1, 0);
+    t.window.save = true;
+    EXPECT_EQ(t.input.next()->remotes[1].buttons, WPAD_BUTTON_1);
+    t.window.save = false;
+    t.input.next();
+    t.input.setRoles(0, 1);
 
     // The hand's Remote away: the camera Remote takes the press; no Remote at all: the lesson.
-    fixed->sample.remotes[0].connected = false;
-    window.save = true;
-    EXPECT_EQ(input.next()->remotes[1].buttons, WPAD_BUTTON_1);
-    window.save = false;
-    fixed->sample.remotes[1].connected = false;
-    input.next();
-    EXPECT_FALSE(input.takeLoneSave());
-    window.save = true;
-    const Sample none = *input.next();
+    t.fixed->sample.remotes[0].connected = false;
+    t.window.save = true;
+    EXPECT_EQ(t.input.next()->remotes[1].buttons, WPAD_BUTTON_1);
+    t.window.save = false;
+    t.fixed->sample.remotes[1].connected = false;
+    t.input.next();
+    EXPECT_FALSE(t.input.takeLoneSave());
+    t.window.save = true;
+    const Sample none = *t.input.next();
     EXPECT_EQ(none.remotes[0].buttons | none.remotes[1].buttons, 0u);
-    EXPECT_TRUE(input.takeLoneSave());
-    EXPECT_FALSE(input.takeLoneSave()) << "taken once";
+    EXPECT_TRUE(t.input.takeLoneSave());
+    EXPECT_FALSE(t.input.takeLoneSave()) << "taken once";
 }
 
 // Button 2 never reaches the samples (nor so a recording): what its come-back plays does.
 TEST(LessonInputs, ButtonTwoAndCAskForTheComeBackAndStayOutOfTheSamples) {
-    auto session = std::make_unique<FixedSource>();
-    FixedSource* fixed = session.get();
-    WindowInputState window;
-    LessonInput input(std::move(session), &window);
-    fixed->sample.remotes[0].connected = fixed->sample.remotes[1].connected = true;
-    fixed->sample.remotes[2].connected = true;
+    InAWindow t;
+    t.fixed->sample.remotes[2].connected = true;
 
-    fixed->sample.remotes[0].buttons = WPAD_BUTTON_2 | WPAD_BUTTON_B;
-    EXPECT_EQ(input.next()->remotes[0].buttons, u32{WPAD_BUTTON_B});
-    EXPECT_TRUE(input.takeComeBackAsked());
-    EXPECT_FALSE(input.takeComeBackAsked()) << "taken once";
-    input.next();
-    EXPECT_FALSE(input.takeComeBackAsked()) << "held: one press";
-    fixed->sample.remotes[0].buttons = 0;
-    input.next();
+    t.fixed->sample.remotes[0].buttons = WPAD_BUTTON_2 | WPAD_BUTTON_B;
+    EXPECT_EQ(t.input.next()->remotes[0].buttons, u32{WPAD_BUTTON_B});
+    EXPECT_TRUE(t.input.takeComeBackAsked());
+    EXPECT_FALSE(t.input.takeComeBackAsked()) << "taken once";
+    t.input.next();
+    EXPECT_FALSE(t.input.takeComeBackAsked()) << "held: one press";
+    t.fixed->sample.remotes[0].buttons = 0;
+    t.input.next();
 
     // The camera Remote counts too; a Remote the system does not read does not.
-    fixed->sample.remotes[1].buttons = WPAD_BUTTON_2;
-    EXPECT_EQ(input.next()->remotes[1].buttons, 0u);
-    EXPECT_TRUE(input.takeComeBackAsked());
-    fixed->sample.remotes[1].buttons = 0;
-    fixed->sample.remotes[2].buttons = WPAD_BUTTON_2;
-    EXPECT_EQ(input.next()->remotes[2].buttons, 0u);
-    EXPECT_FALSE(input.takeComeBackAsked());
+    t.fixed->sample.remotes[1].buttons = WPAD_BUTTON_2;
+    EXPECT_EQ(t.input.next()->remotes[1].buttons, 0u);
+    EXPECT_TRUE(t.input.takeComeBackAsked());
+    t.fixed->sample.remotes[1].buttons = 0;
+    t.fixed->sample.remotes[2].buttons = WPAD_BUTTON_2;
+    EXPECT_EQ(t.input.next()->remotes[2].buttons, 0u);
+    EXPECT_FALSE(t.input.takeComeBackAsked());
 
     // C asks as well, with no Remote needed.
-    fixed->sample = Sample{};
-    window.resume = true;
-    const Sample none = *input.next();
+    t.fixed->sample = Sample{};
+    t.window.resume = true;
+    const Sample none = *t.input.next();
     EXPECT_EQ(none.remotes[0].buttons | none.remotes[1].buttons, 0u);
-    EXPECT_TRUE(input.takeComeBackAsked());
-    input.next();
-    EXPECT_FALSE(input.takeComeBackAsked()) << "held: one press";
+    EXPECT_TRUE(t.input.takeComeBackAsked());
+    t.input.next();
+    EXPECT_FALSE(t.input.takeComeBackAsked()) << "held: one press";
 }
 
 TEST(LessonInputs, APlanPlaysOverTheCameraRemoteThenTheSessionGoesOn) {
