@@ -145,7 +145,7 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
         if (!signalled) {
             const auto now = std::chrono::steady_clock::now();
             if (!signalAt && (setup.signalWhen.empty() || fs::exists(setup.signalWhen)) &&
-                (!setup.signalOnceTrue || setup.signalOnceTrue()))
+                (!setup.signalOnceTrue || setup.signalOnceTrue(pid)))
                 signalAt = now + setup.signalAfter;
             if (signalAt && now >= *signalAt) {
                 kill(pid, setup.signal);

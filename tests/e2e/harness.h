@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -81,7 +82,7 @@ struct RunSetup {
     // `signalAfter` more has passed.
     int signal = 0;
     std::string signalWhen;
-    std::function<bool()> signalOnceTrue;  // and this holds, when given
+    std::function<bool(pid_t)> signalOnceTrue;  // and this holds of the program, when given
     std::chrono::milliseconds signalAfter{0};
     // The most bytes the program may write into one file (RLIMIT_FSIZE; a write past it fails
     // as on a full disk, with EFBIG); negative for no limit.

@@ -121,7 +121,7 @@ TEST(Endings, AKillMidWriteLeavesNothingHalfWritten) {
     };
     RunSetup setup;
     setup.signal = SIGKILL;
-    setup.signalOnceTrue = [&] { return count(saves) >= 3; };
+    setup.signalOnceTrue = [&](pid_t) { return count(saves) >= 3; };
     const RunResult r = run(
         VANTREL_EXE,
         {"--headless", "--script", dir / "s.vscript", "--save-dir", saves, "--frames-dir", frames},

@@ -172,13 +172,15 @@ TEST(Outputs, APipeIsNeverWaitedOnPastTheEnd) {
     RunSetup setup;
     setup.signal = SIGTERM;
     // The pipe is full when a writer of its own could not write (how many bytes that takes
-    // depends on the writes, and a busy machine makes them small).
+    // depends on the writes, and a busy machine makes them small), and the program waits once
+    // it is in poll(): a write that just fitted leaves it running on to its next flush.
     const int probe = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(probe, 0);
-    setup.signalOnceTrue = [reader, probe] {
+    setup.signalOnceTrue = [reader, probe](pid_t program) {
         int queued = 0;
         pollfd room{probe, POLLOUT, 0};
-        return ioctl(reader, FIONREAD, &queued) == 0 && queued > 0 && poll(&room, 1, 0) == 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued > 0 && poll(&room, 1, 0) == 0 &&
+               readFile("/proc/" + std::to_string(program) + "/wchan") == "do_sys_poll";
     };
     const RunResult stalled = run(VANTREL_EXE,
                                   {"--headless", "--script", dir / "long.vscript", "--record", fifo,

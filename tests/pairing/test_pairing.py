@@ -86,7 +86,10 @@ class Bus:
 
 
 class Run:
-    """The program running on the test bus, watched until it ends."""
+    """The program running on the test bus, watched until it ends.
+
+    The tests give the program deadlines (--timeout) far beyond what they take, and wait for
+    what they look for: a busy machine makes them slower, never wrong."""
 
     def __init__(self, bus_address, *args):
         self.out = tempfile.TemporaryFile(mode='w+')
@@ -95,7 +98,7 @@ class Run:
         self.process = subprocess.Popen([VANTREL, *args], stdout=self.out, stderr=self.err,
                                         env=env)
 
-    def finish(self, while_running=None, limit=60):
+    def finish(self, while_running=None, limit=180):
         """Pumps the test's own D-Bus events and calls `while_running` until the program ends."""
         context = GLib.MainContext.default()
         end = time.monotonic() + limit
@@ -212,7 +215,7 @@ class Pairing(BluezTestCase):
         remote = self.add(REMOTE)
         phone = self.add(PHONE)
         plus = device_path(REMOTE_PLUS[0])
-        run = self.run_vantrel('--pair', '--timeout', '10')
+        run = self.run_vantrel('--pair', '--timeout', '120')
         # The Wii Remote Plus's SYNC is pressed only once the scan is on.
         status = run.finish(once(self.discovering, lambda: self.add(REMOTE_PLUS)))
         self.assertEqual(status, 0, run.describe())
@@ -246,7 +249,7 @@ class Pairing(BluezTestCase):
         self.bluez()
         remote = self.add(REMOTE)
         self.mock.PairDevice(ADAPTER, REMOTE[0], 0)
-        run = self.run_vantrel('--pair', '--timeout', '10', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', '120', '--remotes', '1')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertEqual(self.steps(remote), ['Trusted', 'Connected'])
         self.assertEqual([c[1] for c in self.mock_calls(remote)], ['Connect'])
@@ -256,7 +259,7 @@ class Pairing(BluezTestCase):
         self.bluez()
         self.set_prop(ADAPTER_PATH, ADAPTER_IFACE, 'Powered', False)
         self.add(REMOTE)
-        run = self.run_vantrel('--pair', '--timeout', '10', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', '120', '--remotes', '1')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertIn('The Bluetooth adapter hci0 was off: switched it on.', run.stdout)
         self.assertTrue(self.prop(ADAPTER_PATH, ADAPTER_IFACE, 'Powered'))
@@ -273,7 +276,7 @@ class Pairing(BluezTestCase):
             "        name='org.bluez.Error.AuthenticationFailed')\n"
             "self.PairDevice('hci0', self.props['org.bluez.Device1']['Address'], 0)\n"),
             dbus_interface=MOCK)
-        run = self.run_vantrel('--pair', '--timeout', '10')
+        run = self.run_vantrel('--pair', '--timeout', '120')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertIn(f'vantrel: {REMOTE[0]}: pairing failed (Authentication Failed): '
                       'press SYNC again\n', run.stderr)
@@ -286,11 +289,12 @@ class Pairing(BluezTestCase):
     def test_timeout_with_one_remote_found(self):
         self.bluez()
         self.add(REMOTE)
-        run = self.run_vantrel('--pair', '--timeout', '2')
+        # Long enough for the one Remote to connect however busy the machine is.
+        run = self.run_vantrel('--pair', '--timeout', '30')
         self.assertEqual(run.finish(), 1, run.describe())
         self.assertIn(f'{REMOTE[0]}: connected (1 of 2 Wii Remotes)', run.stdout)
         self.assertEqual(run.stderr.strip().splitlines(), [
-            'vantrel: timed out after 2 s with 1 of 2 Wii Remotes connected: press SYNC on the '
+            'vantrel: timed out after 30 s with 1 of 2 Wii Remotes connected: press SYNC on the '
             'others and run vantrel --pair again (or give it longer with --timeout)'])
         self.assertFalse(self.discovering())
 
@@ -344,7 +348,7 @@ class Pairing(BluezTestCase):
             # ... and only then is a Remote found, by BlueZ itself.
             self.add(REMOTE_PLUS)
 
-        run = self.run_vantrel('--pair', '--timeout', '10', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', '120', '--remotes', '1')
         status = run.finish(once(self.discovering, pose_as_bluez))
         self.assertEqual(status, 0, run.describe())
         self.assertEqual(self.steps(plus), ['Trusted', 'Paired', 'Connected'])
@@ -365,7 +369,7 @@ class Pairing(BluezTestCase):
 
     def test_ctrl_c_stops_the_scan_and_the_agent_answers_bluez_alone(self):
         self.bluez()
-        run = self.run_vantrel('--pair', '--timeout', '10')
+        run = self.run_vantrel('--pair', '--timeout', '120')
         answers = {}
 
         def poke_the_agent():
