@@ -156,9 +156,10 @@ ssize_t OutputFile::writeToFile(void* self, const char* data, size_t size) {
         break;
     }
     f.written_ += static_cast<off_t>(done);
-    if (done == size) return static_cast<ssize_t>(done);
-    errno = f.writeError_;
-    return -1;
+    // Short is a failure to stdio; a negative count it must never be given (glibc would take
+    // it for a huge one and copy on past the caller's buffer).
+    if (done < size) errno = f.writeError_;
+    return static_cast<ssize_t>(done);
 }
 
 bool OutputFile::makeStream(std::string* error) {
