@@ -201,8 +201,11 @@ void Client::setLater(const std::string& path, const char* interface, const char
 }
 
 void Client::wait(Clock::time_point until, const sigset_t* mask) {
-    while (connection_->processPendingRequest()) {
-    }
+    // What the callbacks did (a step failed, another may start) changes when the caller wants
+    // to wake: it looks again before anything is waited for.
+    bool handled = false;
+    while (connection_->processPendingRequest()) handled = true;
+    if (handled) return;
     const sdbus::IConnection::PollData data = connection_->getEventLoopPollData();
     const timespec pause = waitPause(Clock::now(), until, data.timeout_usec);
     pollfd fd{data.fd, data.events, 0};
