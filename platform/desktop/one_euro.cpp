@@ -1,0 +1,70 @@
+#include "desktop/one_euro.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vantrel {
+
+bool smoothingNamed(std::string_view name, Smoothing* out) {
+    for (Smoothing s : {Smoothing::kOff, Smoothing::kLow, Smoothing::kHigh})
+        if (name == smoothingName(s)) {
+            *out = s;
+            return true;
+        }
+    return false;
+}
+
+const char* smoothingName(Smoothing smoothing) {
+    switch (smoothing) {
+        case Smoothing::kOff:
+            return "off";
+        case Smoothing::kLow:
+            return "low";
+        case Smoothing::kHigh:
+            return "high";
+    }
+    return "off";
+}
+
+// Chosen by bench_desktop's filter figures (a still pen's jitter, a moving pen's lag).
+OneEuroSettings smoothingSettings(Smoothing smoothing) {
+    switch (smoothing) {
+        case Smoothing::kOff:
+            return {};
+        case Smoothing::kLow:
+            return {2.0, 4.0, 1.0};
+        case Smoothing::kHigh:
+            return {0.8, 2.0, 1.0};
+    }
+    return {};
+}
+
+OneEuroFilter::OneEuroFilter(OneEuroSettings settings, double framesPerSecond, double unit)
+    : settings_(settings), rate_(framesPerSecond), unit_(unit > 0 ? unit : 1) {}
+
+// The weight of the new value in a first-order low-pass at `cutoffHz`, sampled at the rate.
+double OneEuroFilter::alpha(double cutoffHz) const {
+    const double tau = 1.0 / (2.0 * std::numbers::pi * cutoffHz);
+    return 1.0 / (1.0 + tau * rate_);
+}
+
+FilterPoint OneEuroFilter::filter(FilterPoint p) {
+    if (settings_.minCutoffHz <= 0) return p;
+    if (!started_) {
+        started_ = true;
+        value_ = p;
+        speed_ = {};
+        return p;
+    }
+    const double ad = alpha(settings_.derivativeCutoffHz);
+    const FilterPoint rawSpeed{(p.x - value_.x) * rate_, (p.y - value_.y) * rate_};
+    speed_.x += ad * (rawSpeed.x - speed_.x);
+    speed_.y += ad * (rawSpeed.y - speed_.y);
+    const double speed = std::hypot(speed_.x, speed_.y) / unit_;
+    const double a = alpha(settings_.minCutoffHz + settings_.beta * speed);
+    value_.x += a * (p.x - value_.x);
+    value_.y += a * (p.y - value_.y);
+    return value_;
+}
+
+}  // namespace vantrel
