@@ -23,6 +23,7 @@ extern char msg[255];
 
 // Calibration (calibration.cpp).
 extern const int numCalibPoints;
+extern const int calibPointRadius;
 extern WBPoint calibPoints1[4];
 extern WBPoint calibPoints2[4];
 extern int numCalibPointsDone;

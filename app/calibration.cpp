@@ -12,7 +12,7 @@ WBPoint calibPoints1[4] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
 WBPoint calibPoints2[4];
 int numCalibPointsDone = 0;
 
-static const int calibPointRadius = 3;
+const int calibPointRadius = 3;
 static WBPoint held;  // camera position where the touch under way began; zero when none
 
 static void print(int y, const char* text) {

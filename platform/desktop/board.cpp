@@ -13,13 +13,31 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kTextWidth = 60 * 9;  // the longest line the screen prints, in pixels
 constexpr int kLineHeight = 16;
+constexpr int kCharWidth = 9;
 constexpr int kPanelSize = 129;
 
-// The board's marks, grown with the screen so that they show as they do on the TV.
-int targetRadius(int width, int height) {
-    return 3 * std::max(1, std::min(width / kCanvasWidth, height / kCanvasHeight));
+// How much the board's drawing is enlarged on this screen, so that it reads as it does on a
+// TV: 2 on a 1920 x 1080 screen.
+int enlargement(int width, int height) {
+    return std::max(1, std::min(width / kCanvasWidth, height / kCanvasHeight));
+}
+
+// Copies `block` into `picture` enlarged `times` times, its top-left corner at (x, y); what
+// falls outside the picture is left out.
+void putEnlarged(const std::vector<u16>& block, int blockWidth, int times, u16* picture, int width,
+                 int height, int x, int y) {
+    const int blockHeight = static_cast<int>(block.size()) / blockWidth;
+    for (int row = 0; row < blockHeight * times; row++) {
+        const int py = y + row;
+        if (py < 0 || py >= height) continue;
+        const u16* from = &block[static_cast<size_t>(row / times * blockWidth)];
+        u16* to = picture + static_cast<size_t>(py) * static_cast<size_t>(width);
+        for (int column = 0; column < blockWidth * times; column++) {
+            const int px = x + column;
+            if (px >= 0 && px < width) to[px] = from[column / times];
+        }
+    }
 }
 
 }  // namespace
@@ -103,17 +121,28 @@ PenReading boardPen() {
 
 void boardDrawCalibration(u16* picture, int width, int height,
                           const std::vector<std::string>& lines) {
+    // The text and the camera's view as the board draws them, into a block of their own,
+    // which is then shown enlarged in the middle of the screen.
+    size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int blockWidth = std::max(kPanelSize, static_cast<int>(longest) * kCharWidth);
+    const int textHeight = static_cast<int>(lines.size()) * kLineHeight;
+    const int blockHeight = textHeight + kLineHeight + kPanelSize;
+    std::vector<u16> block(static_cast<size_t>(blockWidth) * static_cast<size_t>(blockHeight));
+    drawInto(block.data(), blockWidth, blockHeight);
+    GRRLIB_FillScreen(COLOR_WHITE);
+    for (size_t i = 0; i < lines.size(); i++)
+        GRRLIB_Print(0, static_cast<int>(i) * kLineHeight, kCharWidth, kLineHeight,
+                     lines[i].c_str(), font5, COLOR_BLACK, COLOR_WHITE);
+    drawCameraPanel(0, textHeight + kLineHeight);
+
+    const int times = enlargement(width, height);
     drawInto(picture, width, height);
     GRRLIB_FillScreen(COLOR_WHITE);
-    const int textHeight = static_cast<int>(lines.size()) * kLineHeight;
-    const int x = std::max(0, (width - kTextWidth) / 2);
-    const int y = std::max(0, (height - textHeight - kLineHeight - kPanelSize) / 2);
-    for (size_t i = 0; i < lines.size(); i++)
-        GRRLIB_Print(x, y + static_cast<int>(i) * kLineHeight, 9, 16, lines[i].c_str(), font5,
-                     COLOR_BLACK, COLOR_WHITE);
-    drawCameraPanel(x, y + textHeight + kLineHeight);
+    putEnlarged(block, blockWidth, times, picture, width, height, (width - blockWidth * times) / 2,
+                (height - blockHeight * times) / 2);
     drawCalibTargets({static_cast<double>(width), static_cast<double>(height)},
-                     targetRadius(width, height));
+                     calibPointRadius * times);
     drawIntoCanvas();
 }
 

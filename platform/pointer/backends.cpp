@@ -47,7 +47,9 @@ std::span<const PointerBackend* const> pointerBackends() {
     return kPointers;
 }
 
-std::unique_ptr<Pointer> choosePointer(const std::string& name, const PointerContext& context) {
+std::unique_ptr<Pointer> choosePointer(const std::string& name, const PointerContext& context,
+                                       bool* movesPointer) {
+    *movesPointer = false;
     std::vector<std::unique_ptr<Pointer>> chosen;
     for (const PointerBackend* b : pointerBackends()) {
         if (b->kind != PointerBackend::Kind::kLog) continue;
@@ -67,7 +69,7 @@ std::unique_ptr<Pointer> choosePointer(const std::string& name, const PointerCon
             if (choice.pointer) {
                 if (!choice.note.empty()) context.messages << "vantrel: " << choice.note << "\n";
                 chosen.push_back(std::move(choice.pointer));
-                found = true;
+                found = *movesPointer = true;
                 break;
             }
             reasons += (reasons.empty() ? "" : "; ") + std::string(b->name) + ": " + choice.whyNot;
