@@ -26,15 +26,17 @@ const char* smoothingName(Smoothing smoothing) {
     return "off";
 }
 
-// Chosen by bench_desktop's filter figures (a still pen's jitter, a moving pen's lag).
+// Chosen from bench_pen_filter's figures: low takes a still pen's jitter from about 3 pixels
+// of a 1080-line screen to under 1 and follows a writing pen within about 10 ms; high steadies
+// it further for about twice the lag.
 OneEuroSettings smoothingSettings(Smoothing smoothing) {
     switch (smoothing) {
         case Smoothing::kOff:
             return {};
         case Smoothing::kLow:
-            return {2.0, 4.0, 1.0};
+            return {1.0, 16.0, 1.0};
         case Smoothing::kHigh:
-            return {0.8, 2.0, 1.0};
+            return {0.3, 6.0, 1.0};
     }
     return {};
 }
