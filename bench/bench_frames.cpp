@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "grrlib.h"
+#include "text.h"
 
 extern char** environ;
 
@@ -380,12 +381,7 @@ void usage(const char* why) {
 }
 
 bool parseNumber(const char* text, long low, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low) return false;
-    *out = value;
-    return true;
+    return vantrel::parseWhole(std::string_view(text), out, low) == vantrel::WholeError::kNone;
 }
 
 int parseArguments(int argc, char** argv, Settings* settings) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dimensions.h"
+#include "files/folder.h"
 #include "files/user_dirs.h"
 #include "input/window_input.h"
 #include "lesson/board_saver.h"

@@ -2,16 +2,17 @@
 
 #include <signal.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bluez/agent.h"
 #include "bluez/bluez.h"
 #include "bluez/known_remotes.h"
+#include "paths.h"
 #include "program_end.h"
 
 namespace vantrel {
@@ -75,7 +76,7 @@ std::string remotesText(int n) {
 }
 
 std::string adapterName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
+    return nameOf(path);
 }
 
 // hci2 before hci10.
@@ -105,16 +106,29 @@ class Pairing {
 
     int run() {
         StopSignals signals;
-        const int status = start();
-        if (status >= 0) return status;
+        if (const std::optional<int> status = start()) return *status;
         const int result = loop(signals);
         finish();
         return result;
     }
 
    private:
-    // Everything up to the scan; -1 to go on, or the exit status.
-    int start() {
+    enum class Step { kTrusting, kPairing, kConnecting };
+
+    static const char* said(Step step) {
+        switch (step) {
+            case Step::kTrusting:
+                return "trusting";
+            case Step::kPairing:
+                return "pairing";
+            case Step::kConnecting:
+                return "connecting";
+        }
+        return "";
+    }
+
+    // Everything up to the scan: nothing to go on, or the exit status.
+    std::optional<int> start() {
         try {
             client_ = std::make_unique<bluez::Client>();
         } catch (const sdbus::Error& e) {
@@ -143,11 +157,10 @@ class Pairing {
         } catch (const sdbus::Error& e) {
             return failBecause(e, "the bluetooth service did not answer");
         }
-        const int chosen = chooseAdapter(objects);
-        if (chosen >= 0) return chosen;
-        const int powered =
-            powerOn(objects.at(sdbus::ObjectPath(adapter_)).at(bluez::kAdapterInterface));
-        if (powered >= 0) return powered;
+        if (const std::optional<int> status = chooseAdapter(objects)) return status;
+        if (const std::optional<int> status =
+                powerOn(objects.at(sdbus::ObjectPath(adapter_)).at(bluez::kAdapterInterface)))
+            return status;
 
         agent_ = std::make_unique<bluez::Agent>(
             *client_, [this](const std::string& device) { return device == current_; });
@@ -180,10 +193,10 @@ class Pairing {
              << std::flush;
         for (const auto& [path, interfaces] : objects) added(path, interfaces);
         deadline_ = Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
-        return -1;
+        return std::nullopt;
     }
 
-    int chooseAdapter(const bluez::Objects& objects) {
+    std::optional<int> chooseAdapter(const bluez::Objects& objects) {
         std::vector<std::string> adapters;
         for (const auto& [path, interfaces] : objects)
             if (interfaces.count(bluez::kAdapterInterface)) adapters.push_back(path);
@@ -194,26 +207,26 @@ class Pairing {
                 "(in its settings, or in the firmware setup)");
         if (settings_.adapter.empty()) {
             adapter_ = adapters.front();
-            return -1;
+            return std::nullopt;
         }
         std::string names;
         for (const std::string& path : adapters) {
             if (adapterName(path) == settings_.adapter) {
                 adapter_ = path;
-                return -1;
+                return std::nullopt;
             }
             names += (names.empty() ? "" : ", ") + adapterName(path);
         }
         return fail("no Bluetooth adapter " + settings_.adapter + ": this computer has " + names);
     }
 
-    int powerOn(const bluez::Properties& adapter) {
+    std::optional<int> powerOn(const bluez::Properties& adapter) {
         const std::string name = adapterName(adapter_);
         const std::string blocked = "the Bluetooth adapter " + name +
                                     " is blocked (rfkill): unblock it with: rfkill unblock "
                                     "bluetooth, or with the computer's wireless switch";
         if (bluez::stringProperty(adapter, "PowerState") == "off-blocked") return fail(blocked);
-        if (bluez::boolProperty(adapter, "Powered")) return -1;
+        if (bluez::boolProperty(adapter, "Powered")) return std::nullopt;
         try {
             client_->set(adapter_, bluez::kAdapterInterface, "Powered", sdbus::Variant(true),
                          kQuickCall);
@@ -222,7 +235,7 @@ class Pairing {
             return failBecause(e, "cannot switch the Bluetooth adapter " + name + " on");
         }
         out_ << "The Bluetooth adapter " << name << " was off: switched it on.\n";
-        return -1;
+        return std::nullopt;
     }
 
     int loop(const StopSignals& signals) {
@@ -307,7 +320,7 @@ class Pairing {
         if (!d.trusted) {
             client_->setLater(path, bluez::kDeviceInterface, "Trusted", sdbus::Variant(true),
                               kQuickCall, [this, path](const sdbus::Error* e) {
-                                  stepDone(path, "trusting", e, [](Device& t) {
+                                  stepDone(path, Step::kTrusting, e, [](Device& t) {
                                       t.trusted = true;
                                       return "trusted";
                                   });
@@ -317,7 +330,7 @@ class Pairing {
             client_->callLater(path, bluez::kDeviceInterface, "Pair", callTimeout(kPairCall),
                                [this, path](const sdbus::Error* e) {
                                    pairing_ = false;
-                                   stepDone(path, "pairing", e, [](Device& t) {
+                                   stepDone(path, Step::kPairing, e, [](Device& t) {
                                        t.paired = true;
                                        return "paired";
                                    });
@@ -325,7 +338,7 @@ class Pairing {
         } else if (!d.connected) {
             client_->callLater(path, bluez::kDeviceInterface, "Connect", callTimeout(kConnectCall),
                                [this, path](const sdbus::Error* e) {
-                                   stepDone(path, "connecting", e, [](Device& t) {
+                                   stepDone(path, Step::kConnecting, e, [](Device& t) {
                                        t.connected = true;
                                        return nullptr;  // said with the count, below
                                    });
@@ -340,8 +353,7 @@ class Pairing {
     }
 
     template <typename Apply>
-    void stepDone(const std::string& path, const char* step, const sdbus::Error* error,
-                  Apply apply) {
+    void stepDone(const std::string& path, Step step, const sdbus::Error* error, Apply apply) {
         current_.clear();
         const auto it = devices_.find(path);
         if (it == devices_.end()) return;  // BlueZ forgot it meanwhile
@@ -359,22 +371,21 @@ class Pairing {
                error.getName() == "org.bluez.Error.AlreadyConnected";
     }
 
-    void stepFailed(const std::string& path, Device& d, const char* step,
-                    const sdbus::Error& error) {
+    void stepFailed(const std::string& path, Device& d, Step step, const sdbus::Error& error) {
         const bluez::Failure f = bluez::failureOf(error);
         const std::string fix = bluez::advice(f.trouble);
         if (f.trouble != bluez::Trouble::kTimeout && !fix.empty()) {
             fatal_ = fix + " (" + f.text + ")";
             return;
         }
-        if (f.trouble == bluez::Trouble::kTimeout && std::string(step) == "pairing") {
+        if (f.trouble == bluez::Trouble::kTimeout && step == Step::kPairing) {
             try {
                 client_->call(path, bluez::kDeviceInterface, "CancelPairing", kCleanupCall);
             } catch (const sdbus::Error&) {
                 // It has ended already, which is what we asked for.
             }
         }
-        err_ << "vantrel: " << d.address << ": " << step
+        err_ << "vantrel: " << d.address << ": " << said(step)
              << (f.trouble == bluez::Trouble::kTimeout ? " timed out" : " failed (" + f.text + ")")
              << ": press SYNC again\n"
              << std::flush;
@@ -489,40 +500,55 @@ class Pairing {
 
 }  // namespace
 
-void addPairOptions(CLI::App& app, PairSettings* settings, bool* pairRequested) {
-    CLI::Option_group* group = app.add_option_group("Pairing");
-    CLI::Option* pair = group->add_flag(
-        "--pair", *pairRequested,
-        "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
-        "SYNC buttons), and exit");
-    group
-        ->add_option("--timeout", settings->timeoutSeconds,
-                     "With --pair: give up after SECONDS (default 60)")
-        ->option_text("SECONDS")
-        ->check(CLI::Range(1, 3600))
-        ->needs(pair);
-    group
-        ->add_option("--remotes", settings->remotes,
-                     "With --pair: how many Remotes to connect (1..4, default 2)")
-        ->option_text("N")
-        ->check(CLI::Range(1, 4))
-        ->needs(pair);
-    // Checked here because it becomes part of a D-Bus object path.
-    const CLI::Validator adapterName(
-        [](std::string& name) -> std::string {
-            const bool good = name.size() > 3 && name.size() <= 6 &&
-                              name.compare(0, 3, "hci") == 0 &&
-                              std::all_of(name.begin() + 3, name.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; });
-            return good ? "" : "'" + name + "' is not an adapter name such as hci0";
-        },
-        "hciN");
-    group
-        ->add_option("--adapter", settings->adapter,
-                     "With --pair: the Bluetooth adapter to use (default the first)")
-        ->option_text("hciN")
-        ->check(adapterName)
-        ->needs(pair);
+namespace {
+
+// Checked here because it becomes part of a D-Bus object path.
+std::string adapterNameProblem(const std::string& name) {
+    const bool good =
+        name.size() > 3 && name.size() <= 6 && name.starts_with("hci") &&
+        std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return good ? "" : "'" + name + "' is not an adapter name such as hci0";
+}
+
+const OptionSpec kPairOptionList[] = {
+    {.name = "--pair",
+     .kind = OptionKind::kFlag,
+     .help = "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
+             "SYNC buttons), and exit",
+     .does = "pairs the Wii Remotes through Bluetooth",
+     .command = true},
+    {.name = "--timeout",
+     .kind = OptionKind::kWhole,
+     .help = "With --pair: give up after SECONDS (default 60)",
+     .valueName = "SECONDS",
+     .low = 1,
+     .high = 3600,
+     .needs = "--pair"},
+    {.name = "--remotes",
+     .kind = OptionKind::kWhole,
+     .help = "With --pair: how many Remotes to connect (1..4, default 2)",
+     .valueName = "N",
+     .low = 1,
+     .high = 4,
+     .needs = "--pair"},
+    {.name = "--adapter",
+     .kind = OptionKind::kText,
+     .help = "With --pair: the Bluetooth adapter to use (default the first)",
+     .valueName = "hciN",
+     .check = adapterNameProblem,
+     .needs = "--pair"},
+};
+
+}  // namespace
+
+constinit const OptionGroup kPairOptions = {"Pairing", kPairOptionList};
+
+PairSettings pairSettings(const CommandLine& line) {
+    PairSettings settings;
+    settings.timeoutSeconds = line.number("--timeout").value_or(settings.timeoutSeconds);
+    settings.remotes = line.number("--remotes").value_or(settings.remotes);
+    settings.adapter = line.text("--adapter").value_or("");
+    return settings;
 }
 
 int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err) {

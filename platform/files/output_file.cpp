@@ -9,18 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "paths.h"
+
 namespace vantrel {
 
 namespace {
 
 std::string reason(int error) {
     return std::strerror(error != 0 ? error : EIO);
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A rename is on the disk only once the folder holding it is.
@@ -58,10 +54,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
         file->placed_ = true;
         return file;
     }
-    const size_t slash = file->target_.find_last_of('/');
-    const std::string name =
-        slash == std::string::npos ? file->target_ : file->target_.substr(slash + 1);
-    std::string temporary = folderOf(file->target_) + "/." + name + ".XXXXXX";
+    std::string temporary = folderOf(file->target_) + "/." + nameOf(file->target_) + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = reason(errno);

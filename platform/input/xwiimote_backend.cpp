@@ -240,8 +240,8 @@ class XwiimoteBackend final : public WiimoteBackend {
         return d;
     }
 
-    // Uses no member: it runs on the opening thread while arrivals() runs in the frames.
-    OpenResult open(const RemoteInfo& remote) override {
+    // On the opening thread, while arrivals() runs in the frames.
+    OpenResult open(const RemoteInfo& remote) const override {
         xwii_iface* iface = nullptr;
         int result = xwii_iface_new(&iface, remote.path.c_str());
         if (result < 0) return failure(result);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dimensions.h"
+#include "files/folder.h"
 #include "files/png_file.h"
 #include "files/user_dirs.h"
 

@@ -3,7 +3,6 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -348,38 +347,35 @@ bool displayAvailable(std::string* detail) {
 
 namespace {
 
-WindowSettings settings;
-bool checkDisplay = false;
-
-void addWindowOptions(CLI::App& app) {
-    settings = WindowSettings{};
-    checkDisplay = false;
-    CLI::Option_group* group = app.add_option_group("Window");
-    group->add_flag("--fullscreen", settings.fullscreen,
-                    "Start in full screen on the current display (F11 switches)");
-    group
-        ->add_option("--scale", settings.scale,
-                     "Start the window at 640 x 480 times N, shrunk to fit the display")
-        ->option_text("N (1..8, default 2)")
-        ->check(CLI::Range(1, 8));
-    group->add_flag("--check-display", checkDisplay,
-                    "Say whether a window can be opened here, and exit: 0 if it can, 1 if not");
+std::string windowWhyNot(const CommandLine& line) {
+    return line.headless ? ", and --headless asks for none" : "";
 }
 
-std::string checkWindowOptions(const CommonChoices& chosen) {
-    if (checkDisplay && !chosen.otherThan("--check-display").empty())
-        return "--check-display only says whether a window can be opened; it takes no other "
-               "option (not " +
-               chosen.otherThan("--check-display") + ")";
-    if (chosen.headless)
-        for (const char* option : {"--fullscreen", "--scale"})
-            if (chosen.has(option))
-                return std::string(option) + " is for the window, and --headless asks for none";
-    return {};
-}
+const OptionMode kWindowMode = {"the window", windowWhyNot};
 
-std::optional<int> checkDisplayCommand() {
-    if (!checkDisplay) return std::nullopt;
+const OptionSpec kWindowOptionList[] = {
+    {.name = "--fullscreen",
+     .kind = OptionKind::kFlag,
+     .help = "Start in full screen on the current display (F11 switches)",
+     .mode = &kWindowMode},
+    {.name = "--scale",
+     .kind = OptionKind::kWhole,
+     .help = "Start the window at 640 x 480 times N, shrunk to fit the display",
+     .valueName = "N (1..8, default 2)",
+     .low = 1,
+     .high = 8,
+     .mode = &kWindowMode},
+    {.name = "--check-display",
+     .kind = OptionKind::kFlag,
+     .help = "Say whether a window can be opened here, and exit: 0 if it can, 1 if not",
+     .does = "says whether a window can be opened",
+     .command = true},
+};
+
+const OptionGroup kWindowOptions[] = {{"Window", kWindowOptionList}};
+
+std::optional<int> checkDisplayCommand(const CommandLine& line) {
+    if (!line.has("--check-display")) return std::nullopt;
     std::string detail;
     // The answer to a question, so on standard output either way.
     if (!displayAvailable(&detail)) {
@@ -391,23 +387,28 @@ std::optional<int> checkDisplayCommand() {
 }
 
 PresenterChoice createWindow(const PresenterContext& context) {
-    if (context.headless) return {nullptr, nullptr, "--headless asks for no window"};
-    std::unique_ptr<WindowPresenter> window = WindowPresenter::create(settings);
+    if (context.commandLine.headless) return {nullptr, nullptr, "--headless asks for no window"};
+    std::unique_ptr<WindowPresenter> window =
+        WindowPresenter::create(windowSettings(context.commandLine));
     CanvasWindow* canvasWindow = window.get();
     return {std::move(window), canvasWindow, {}};
 }
 
 }  // namespace
 
-const WindowSettings& windowSettingsChosen() {
+WindowSettings windowSettings(const CommandLine& line) {
+    WindowSettings settings;
+    settings.fullscreen = line.has("--fullscreen");
+    settings.scale = line.number("--scale").value_or(settings.scale);
     return settings;
 }
 
-const PresenterBackend kWindowPresenter = {"window",
-                                           "the canvas in a window, or full screen on a TV",
-                                           addWindowOptions,
-                                           checkWindowOptions,
-                                           checkDisplayCommand,
-                                           createWindow};
+const PresenterBackend kWindowPresenter = {
+    .name = "window",
+    .description = "the canvas in a window, or full screen on a TV",
+    .options = kWindowOptions,
+    .command = checkDisplayCommand,
+    .create = createWindow,
+};
 
 }  // namespace vantrel
