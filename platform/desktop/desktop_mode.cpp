@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <thread>
 
 #include "desktop/board.h"
+#include "files/folder.h"
 #include "files/png_file.h"
-#include "files/user_dirs.h"
 #include "lesson/resume.h"
 #include "pad.h"
+#include "paths.h"
 #include "program_end.h"
 #include "watch/system_watch.h"
 #include "wpad.h"
@@ -224,9 +224,7 @@ struct DesktopMode::Impl {
         bool stored = kept.has_value();
         if (stored) kept->screen = storedScreenOf(context.place);
         if (stored && context.calibrationPathIsDefault)
-            stored =
-                makeFolders(std::filesystem::path(context.calibrationPath).parent_path().string(),
-                            0700, &error);
+            stored = makeFolders(folderOf(context.calibrationPath), 0700, &error);
         if (stored) stored = writeCalibration(context.calibrationPath, *kept, &error);
         if (stored)
             say("calibration kept in " + context.calibrationPath +
