@@ -26,6 +26,7 @@
 
 #include "desktop/calibration_keys.h"
 #include "desktop/calibration_window.h"
+#include "desktop/desktop_options.h"
 #include "desktop/gestures.h"
 #include "desktop/one_euro.h"
 #include "lesson/calibration_store.h"
@@ -36,11 +37,6 @@ namespace vantrel {
 // The mode's frames a second: a Remote's report rate, which live sessions keep and in which
 // scripts count their frames, so that a recording replays to the same events.
 constexpr int kDesktopFramesPerSecond = 100;
-
-struct DesktopSettings {
-    Smoothing smoothing = Smoothing::kLow;
-    double dwellSeconds = 1.0;  // holding the pen still this long right-clicks; 0: never
-};
 
 struct DesktopContext {
     ScreenPlace place;

@@ -5,15 +5,6 @@
 
 namespace vantrel {
 
-bool smoothingNamed(std::string_view name, Smoothing* out) {
-    for (Smoothing s : {Smoothing::kOff, Smoothing::kLow, Smoothing::kHigh})
-        if (name == smoothingName(s)) {
-            *out = s;
-            return true;
-        }
-    return false;
-}
-
 const char* smoothingName(Smoothing smoothing) {
     switch (smoothing) {
         case Smoothing::kOff:

@@ -10,14 +10,11 @@
 // Depends on:  nothing.
 #pragma once
 
-#include <string_view>
-
 namespace vantrel {
 
 enum class Smoothing { kOff, kLow, kHigh };
 
-// "off", "low" or "high", as the command line names them; nothing else.
-bool smoothingNamed(std::string_view name, Smoothing* out);
+// "off", "low" or "high", as the command line names them.
 const char* smoothingName(Smoothing smoothing);
 
 struct OneEuroSettings {

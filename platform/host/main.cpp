@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "degenerate_warning.h"
+#include "desktop/desktop_options.h"
+#include "desktop_session.h"
 #include "files/file_claims.h"
 #include "files/folder.h"
 #include "host/controllers.h"
 #include "input/backends.h"
 #include "input/pool.h"
 #include "input/window_input.h"
+#include "input_choice.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_options.h"
 #include "options.h"
@@ -27,59 +30,6 @@
 
 namespace vantrel {
 namespace {
-
-void say(const std::string& text) {
-    if (!text.empty()) std::cerr << "vantrel: " << text << "\n";
-}
-
-// --input NAME takes that row; auto takes the first row ready to play, or else the first
-// that waits for its devices.
-std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window,
-                                         FileClaims* files,
-                                         std::function<void(const std::string&)> writePicture) {
-    const std::string& input = options.line.input;
-    const InputContext context{options.line,
-                               window != nullptr ? &window->state() : nullptr,
-                               std::cerr,
-                               !input.empty(),
-                               std::move(writePicture),
-                               files};
-    if (!input.empty()) {
-        for (const InputBackend* b : inputBackends()) {
-            if (input != b->name) continue;
-            InputChoice choice = b->create(context);
-            if (!choice.source)
-                throw ProgramEnd{kExitUsage, "--input " + input + ": " + choice.note};
-            return std::move(choice.source);
-        }
-        throw ProgramEnd{kExitUsage, "--input " + input + ": no such input"};
-    }
-    const InputBackend* waitingRow = nullptr;
-    InputChoice waiting;
-    for (const InputBackend* b : inputBackends()) {
-        InputChoice choice = b->create(context);
-        switch (choice.readiness) {
-            case InputChoice::Readiness::kReady:
-                if (waitingRow != nullptr)
-                    say(waiting.whyNotReady + ", so " + choice.note + "; --input " +
-                        waitingRow->name + " waits for them");
-                else
-                    say(choice.note);
-                return std::move(choice.source);
-            case InputChoice::Readiness::kWaiting:
-                if (waitingRow == nullptr) {
-                    waitingRow = b;
-                    waiting = std::move(choice);
-                }
-                break;
-            case InputChoice::Readiness::kUnavailable:
-                break;
-        }
-    }
-    if (waitingRow == nullptr) throw ProgramEnd{kExitFailure, "nothing here can play the Remotes"};
-    say(waiting.note);
-    return std::move(waiting.source);
-}
 
 PresenterChoice choosePresenter(const PresenterContext& context) {
     for (const PresenterBackend* b : presenterBackends()) {
@@ -220,5 +170,6 @@ int main(int argc, char** argv) {
     vantrel::Options options;
     if (const std::optional<int> status = vantrel::parseOptions(argc, argv, &options))
         return *status;
+    if (vantrel::desktopOptions(options.line).on) return vantrel::runDesktopSession(options);
     return vantrel::run(options);
 }

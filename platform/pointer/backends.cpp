@@ -12,6 +12,10 @@ namespace vantrel {
 
 namespace {
 
+std::string desktopWhyNot(const CommandLine& line) {
+    return line.has("--desktop") ? "" : ", which --desktop starts";
+}
+
 const PointerBackend* const kPointers[] = {
     &kUinputPointer,
     &kXtestPointer,
@@ -42,6 +46,8 @@ class PointerTee : public Pointer {
 };
 
 }  // namespace
+
+constinit const OptionMode kDesktopMode = {"the desktop mode", desktopWhyNot};
 
 std::span<const PointerBackend* const> pointerBackends() {
     return kPointers;

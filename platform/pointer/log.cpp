@@ -41,13 +41,24 @@ class LogPointer : public Pointer {
     int writeError_ = 0;
 };
 
+const OptionSpec kLogOptionList[] = {
+    {.name = "--pointer-log",
+     .kind = OptionKind::kText,
+     .help = "Write every pointer event as a line of FILE: FRAME move X Y, FRAME press left X "
+             "Y, ... in the screen's pixels (then no pointer moves unless --pointer names one)",
+     .valueName = "FILE",
+     .mode = &kDesktopMode},
+};
+
+const OptionGroup kLogOptions[] = {{"The desktop pointer's log, for scripts", kLogOptionList}};
+
 PointerChoice createLog(const PointerContext& context) {
-    if (context.logPath.empty()) return {nullptr, "no --pointer-log given", {}};
+    const std::optional<std::string> path = context.commandLine.text("--pointer-log");
+    if (!path) return {nullptr, "no --pointer-log given", {}};
     std::string error;
-    std::unique_ptr<OutputFile> file = OutputFile::open(context.logPath, &error);
+    std::unique_ptr<OutputFile> file = OutputFile::open(*path, &error);
     if (!file)
-        throw ProgramEnd{kExitFailure,
-                         "cannot write the pointer log " + context.logPath + ": " + error};
+        throw ProgramEnd{kExitFailure, "cannot write the pointer log " + *path + ": " + error};
     return {std::make_unique<LogPointer>(std::move(file)), {}, {}};
 }
 
@@ -71,7 +82,12 @@ std::string pointerLogLine(const PointerEvent& event, long frame) {
     return line;
 }
 
-const PointerBackend kLogPointer = {"log", "every pointer event as a line of --pointer-log FILE",
-                                    PointerBackend::Kind::kLog, createLog};
+const PointerBackend kLogPointer = {
+    .name = "log",
+    .description = "every pointer event as a line of --pointer-log FILE",
+    .kind = PointerBackend::Kind::kLog,
+    .options = kLogOptions,
+    .create = createLog,
+};
 
 }  // namespace vantrel

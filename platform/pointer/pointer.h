@@ -5,12 +5,17 @@
 
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "pointer/pointer_event.h"
 
 namespace vantrel {
+
+// The options of the pointer and of the mode it serves are for the desktop mode alone.
+extern const OptionMode kDesktopMode;
 
 // Where the calibrated screen lies in the desktop, in the desktop's pixels.
 struct ScreenPlace {
@@ -32,10 +37,10 @@ class Pointer {
 };
 
 struct PointerContext {
+    const CommandLine& commandLine;  // what the command line asked of the row
     ScreenPlace place;
     std::ostream& messages;  // standard error
     bool chosenByName;       // --pointer NAME, rather than auto trying each row in turn
-    std::string logPath;     // --pointer-log FILE, or empty
 };
 
 struct PointerChoice {
@@ -52,8 +57,10 @@ struct PointerBackend {
     enum class Kind {
         kPointer,  // moves the desktop's pointer: --pointer takes one of these
         kLog,      // keeps the events, beside the pointer or alone: taken whenever it can be
-    } kind;
-    PointerChoice (*create)(const PointerContext& context);
+    } kind = Kind::kPointer;
+    // The row's own options, under their headings of the help (base/command_line.h).
+    std::span<const OptionGroup> options = {};
+    PointerChoice (*create)(const PointerContext& context) = nullptr;
 };
 
 }  // namespace vantrel

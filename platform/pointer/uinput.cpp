@@ -103,8 +103,11 @@ PointerChoice createUinput(const PointerContext& context) {
 
 }  // namespace
 
-const PointerBackend kUinputPointer = {"uinput",
-                                       "a virtual pointing device (X11, Wayland, the console)",
-                                       PointerBackend::Kind::kPointer, createUinput};
+const PointerBackend kUinputPointer = {
+    .name = "uinput",
+    .description = "a virtual pointing device (X11, Wayland, the console)",
+    .kind = PointerBackend::Kind::kPointer,
+    .create = createUinput,
+};
 
 }  // namespace vantrel

@@ -75,7 +75,11 @@ PointerChoice createXtest(const PointerContext& context) {
 
 }  // namespace
 
-const PointerBackend kXtestPointer = {"xtest", "the X11 pointer, through the XTest extension",
-                                      PointerBackend::Kind::kPointer, createXtest};
+const PointerBackend kXtestPointer = {
+    .name = "xtest",
+    .description = "the X11 pointer, through the XTest extension",
+    .kind = PointerBackend::Kind::kPointer,
+    .create = createXtest,
+};
 
 }  // namespace vantrel
