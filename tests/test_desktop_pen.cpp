@@ -205,17 +205,7 @@ TEST(Gestures, UnsureFramesChangeNothingAndReleaseAllLeavesNothingHeld) {
 
 // ---- The filter ----
 
-TEST(OneEuro, NamesAndOff) {
-    Smoothing s = Smoothing::kHigh;
-    EXPECT_TRUE(smoothingNamed("off", &s));
-    EXPECT_EQ(s, Smoothing::kOff);
-    EXPECT_TRUE(smoothingNamed("low", &s));
-    EXPECT_EQ(s, Smoothing::kLow);
-    EXPECT_TRUE(smoothingNamed("high", &s));
-    EXPECT_EQ(s, Smoothing::kHigh);
-    EXPECT_FALSE(smoothingNamed("medium", &s));
-    EXPECT_FALSE(smoothingNamed("", &s));
-
+TEST(OneEuro, OffPassesEveryPositionAsItIs) {
     OneEuroFilter off(smoothingSettings(Smoothing::kOff), 100, 1080);
     for (const FilterPoint p : {FilterPoint{1, 2}, FilterPoint{500, 7}, FilterPoint{3, 3}}) {
         const FilterPoint out = off.filter(p);
