@@ -52,7 +52,8 @@ void wrapInto(const std::string& text, std::vector<std::string>* lines) {
             lines->push_back(line);
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (!line.empty()) line += ' ';
+        line += word;
         i = end + 1;
     }
     if (!line.empty()) lines->push_back(line);

@@ -59,8 +59,10 @@ std::span<const OptionWord> pointerWords() {
 const char* pointerValues() {
     static const std::string values = [] {
         std::string v;
-        for (const OptionWord& w : pointerWords())
-            v += (v.empty() ? "" : "|") + std::string(w.word);
+        for (const OptionWord& w : pointerWords()) {
+            if (!v.empty()) v += '|';
+            v += w.word;
+        }
         return v;
     }();
     return values.c_str();

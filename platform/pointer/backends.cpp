@@ -78,7 +78,8 @@ std::unique_ptr<Pointer> choosePointer(const std::string& name, const PointerCon
                 found = *movesPointer = true;
                 break;
             }
-            reasons += (reasons.empty() ? "" : "; ") + std::string(b->name) + ": " + choice.whyNot;
+            if (!reasons.empty()) reasons += "; ";
+            reasons.append(b->name).append(": ").append(choice.whyNot);
         }
         if (!found)
             throw ProgramEnd{kExitFailure,

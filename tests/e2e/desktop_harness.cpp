@@ -58,11 +58,14 @@ int TouchMap::pixelY(const Dot& camera) const {
 }
 
 std::string cameraSees(const std::vector<Dot>& pens) {
-    std::string s =
-        "dots 1 " + std::to_string(kDesktopLamp.x) + "," + std::to_string(kDesktopLamp.y);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on " " + a temporary string.
+    std::string s = "dots 1 ";
+    s.append(std::to_string(kDesktopLamp.x)).append(",").append(std::to_string(kDesktopLamp.y));
     for (const Dot& p : pens)
-        s += " " + std::to_string(static_cast<int32_t>(p.x)) + "," +
-             std::to_string(static_cast<int32_t>(p.y));
+        s.append(" ")
+            .append(std::to_string(static_cast<int32_t>(p.x)))
+            .append(",")
+            .append(std::to_string(static_cast<int32_t>(p.y)));
     return s + "\n";
 }
 
