@@ -128,7 +128,8 @@ static int stretchesOnCanvas(short start, long long count, int size, int first[2
 void GRRLIB_FillScreen(u16 color) {
     const int words = canvasWidth * canvasHeight;
     if ((color >> 8) == (color & 0xff))
-        std::memset(canvas(), color & 0xff, words * sizeof(u16));  // the widest stores
+        std::memset(canvas(), color & 0xff,
+                    static_cast<size_t>(words) * sizeof(u16));  // the widest stores
     else
         fillRun(canvas(), words, color);
 }
