@@ -15,16 +15,12 @@
 #include "pointer/backends.h"
 #include "program_end.h"
 #include "recorder.h"
+#include "session_end.h"
 #include "signals.h"
 
 namespace vantrel {
 
 namespace {
-
-void report(const ProgramEnd& end) {
-    if (!end.message.empty())
-        std::cerr << (end.status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
-}
 
 void claimOutputs(const Options& options, FileClaims* files) {
     std::string error;
@@ -120,26 +116,27 @@ int runDesktopSession(const Options& options) {
         mode->run();
     } catch (const ProgramEnd& end) {
         status = end.status;
-        report(end);
+        reportEnd(end);
     }
     if (!started) return status;
-    std::string error;
-    if (!pointer->finish(&error)) {
-        std::cerr << "vantrel: " << error << "\n";
-        status = kExitFailure;
-    }
-    try {
-        if (!options.screenshot.empty()) mode->writePicture(options.screenshot);
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
-    try {
-        if (recorder) recorder->finish();
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
+    // The pointer log, the calibration screen shown last, and the recording are written
+    // however the mode ended.
+    writeAtEnd(
+        [&] {
+            std::string error;
+            if (!pointer->finish(&error)) throw ProgramEnd{kExitFailure, error};
+        },
+        &status);
+    writeAtEnd(
+        [&] {
+            if (!options.screenshot.empty()) mode->writePicture(options.screenshot);
+        },
+        &status);
+    writeAtEnd(
+        [&] {
+            if (recorder) recorder->finish();
+        },
+        &status);
     return status;
 }
 

@@ -21,6 +21,7 @@
 #include "options.h"
 #include "program_end.h"
 #include "recorder.h"
+#include "session_end.h"
 #include "signals.h"
 #include "system.h"
 #include "tv_output.h"
@@ -71,12 +72,6 @@ void makeFramesFolder(const std::string& dir) {
     if (!makeFolders(dir, 0777, &error))
         throw ProgramEnd{kExitFailure, "cannot write the frames: " + error +
                                            "; give --frames-dir a folder (made if missing)"};
-}
-
-void report(const ProgramEnd& end) {
-    // A script's own messages begin with FILE:LINE, as a compiler's do.
-    if (!end.message.empty())
-        std::cerr << (end.status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
 }
 
 int run(const Options& options) {
@@ -142,24 +137,22 @@ int run(const Options& options) {
         __crtmain();
     } catch (const ProgramEnd& end) {
         status = end.status;
-        report(end);
+        reportEnd(end);
     }
     if (!started) return status;
     // What the TV showed last, the board, and the recording, are written however the program
     // ended.
     if (!lesson->atEnd()) status = kExitFailure;
-    try {
-        if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
-    try {
-        if (recorder) recorder->finish();
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
+    writeAtEnd(
+        [&] {
+            if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
+        },
+        &status);
+    writeAtEnd(
+        [&] {
+            if (recorder) recorder->finish();
+        },
+        &status);
     return status;
 }
 
