@@ -79,9 +79,10 @@ TEST(DesktopMode, ARefusedTouchAndTheLightsBeforeThePenMoveNothing) {
     const Dot secondLamp{100, 700}, goneLamp{520, 300}, tap{505, 390};
     // A touch 0.01 from the first is refused: the second target is still to be touched.
     const Dot tooClose{kTouches.at[0].x + 8, kTouches.at[0].y + 4};
-    const auto sees = [&](std::vector<Dot> pens) {
-        pens.insert(pens.begin(), secondLamp);
-        return cameraSees(pens);
+    const auto sees = [&](const std::vector<Dot>& pens) {
+        std::vector<Dot> all{secondLamp};
+        all.insert(all.end(), pens.begin(), pens.end());
+        return cameraSees(all);
     };
     // A lamp near the tap's spot is in view when the mode starts, and goes out during the
     // calibration: the background learnt after it no longer hides the pen there.
