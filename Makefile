@@ -28,7 +28,7 @@ ARM64_LIBRARIES    := libc6 libstdc++6 libpng16-16 libsdl2-2.0-0 libxwiimote2 li
 	libbenchmark1debian libevdev2 libxtst6
 ARM64_DEV_PACKAGES := libpng-dev zlib1g-dev libsdl2-dev libxwiimote-dev libudev-dev \
 	libsdbus-c++-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
-	libevdev-dev libxtst-dev libx11-dev libxi-dev x11proto-dev
+	libevdev-dev libxtst-dev libx11-dev libxext-dev libxi-dev x11proto-dev
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 	-DCMAKE_SYSROOT=$(abspath $(ARM64_SYSROOT))
 

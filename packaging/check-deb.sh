@@ -65,9 +65,12 @@ check "Recommends bluez (for pairing)" grep -qx bluez <<<"$recommended"
 for package in libegl1 libopengl0 libgl1-mesa-dri; do
     check "Recommends $package (for a window on a board with no desktop)" grep -qx "$package" <<<"$recommended"
 done
-for library in libc6 libsdl2-2.0-0 libxwiimote2 libpng16-16 libevdev2 libxtst6; do
+for library in libc6 libsdl2-2.0-0 libxwiimote2 libpng16-16 libevdev2; do
     check "Depends names $library (found by dpkg-shlibdeps)" grep -q "\b$library (>=" <<<"$(field Depends)"
 done
+# libXtst's package says no version for its library.
+check "Depends names libxtst6 (found by dpkg-shlibdeps)" \
+    grep -Eq "(^|, )libxtst6( \(|,|$)" <<<"$(field Depends)"
 check "Maintainer is a name and an address" grep -Eq '^[^<]+ <[^@ ]+@[^> ]+\.[^> ]+>$' <<<"$(field Maintainer)"
 
 echo "== lintian"
