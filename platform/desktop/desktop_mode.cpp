@@ -96,8 +96,8 @@ struct DesktopMode::Impl {
     long frame = 0;
     int camera = kPreferredCamera;
     bool calibrating = true;
-    bool offerKept = false;  // a calibration of this screen is kept: 2 may come back to it
-    std::string status;      // what the calibration screen says of the last thing that failed
+    int keptCamera = -1;  // a calibration of this screen is kept, made with this camera
+    std::string status;   // what the calibration screen says of the last thing that failed
     Clock::time_point nextFrame{};
 
     Impl(const DesktopSettings& s, DesktopContext c)
@@ -127,6 +127,7 @@ struct DesktopMode::Impl {
 
     // --- Which Remote is the camera ---
 
+    // The camera channel of the calibration kept for this screen, or -1 when there is none.
     int keptChannel() const {
         if (context.calibrationPath.empty()) return -1;
         const CalibrationRead read = readCalibration(context.calibrationPath);
@@ -136,8 +137,7 @@ struct DesktopMode::Impl {
     }
 
     int pickCamera() const {
-        const int kept = keptChannel();
-        if (kept >= 0 && connected(kept)) return kept;
+        if (keptCamera >= 0 && connected(keptCamera)) return keptCamera;
         if (connected(kPreferredCamera)) return kPreferredCamera;
         for (int c = 0; c < kRemotes; c++)
             if (connected(c)) return c;
@@ -155,10 +155,9 @@ struct DesktopMode::Impl {
     void beginCalibration() {
         calibrating = true;
         status.clear();
+        keptCamera = keptChannel();
         useCamera(pickCamera());
         boardStartCalibration();
-        const int kept = keptChannel();
-        offerKept = kept >= 0;
         if (context.window != nullptr) context.window->open(context.place);
     }
 
@@ -191,7 +190,7 @@ struct DesktopMode::Impl {
             "Touch the yellow square with your lightpen.",
             "Press A at any time to calibrate again, HOME to stop.",
         };
-        if (offerKept) lines.push_back("Press 2 (or C) to use the last calibration kept.");
+        if (keptCamera >= 0) lines.push_back("Press 2 (or C) to use the last calibration kept.");
         if (!boardCameraConnected()) lines.push_back("Please connect the camera Wii Remote.");
         const std::string refusal = boardRefusal();
         if (!refusal.empty() || !status.empty()) {
