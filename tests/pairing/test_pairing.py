@@ -87,7 +87,8 @@ class Bus:
 class Run:
     """The program running on the test bus, watched until it ends."""
 
-    def __init__(self, bus_address, *args):
+    def __init__(self, bus_address, *args, settle=None):
+        self.settle = settle
         self.out = tempfile.TemporaryFile(mode='w+')
         self.err = tempfile.TemporaryFile(mode='w+')
         env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus_address)
@@ -107,6 +108,8 @@ class Run:
                 self.process.kill()
                 raise AssertionError('the program did not end')
             time.sleep(0.02)
+        if self.settle:
+            self.settle()
         while context.iteration(False):
             pass
         self.out.seek(0)
@@ -164,6 +167,13 @@ class BluezTestCase(unittest.TestCase):
     def obj(self, path):
         return self.conn.get_object('org.bluez', path)
 
+    def settle(self):
+        """Lets every signal that BlueZ sent so far reach the test: the answer to a call of
+        ours comes after them, as the program may have had its answers first."""
+        if self.server is not None:
+            self.obj('/').GetManagedObjects(
+                dbus_interface='org.freedesktop.DBus.ObjectManager')
+
     def add(self, device):
         self.mock.AddDevice(ADAPTER, *device)
         return device_path(device[0])
@@ -190,7 +200,7 @@ class BluezTestCase(unittest.TestCase):
         while context.iteration(False):
             pass
         self.events.clear()
-        return Run(self.bus.address, *args)
+        return Run(self.bus.address, *args, settle=self.settle)
 
 
 def once(condition, action):
