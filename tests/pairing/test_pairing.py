@@ -284,6 +284,8 @@ class Pairing(BluezTestCase):
             dbus_interface=MOCK)
         run = self.run_vantrel('--pair', '--timeout', '10')
         self.assertEqual(run.finish(), 0, run.describe())
+        # Both, not one at the timeout, which ends well too.
+        self.assertIn('Done: 2 Wii Remotes connected', run.stdout, run.describe())
         self.assertIn(f'vantrel: {REMOTE[0]}: pairing failed (Authentication Failed): '
                       'press SYNC again\n', run.stderr)
         self.assertEqual(self.steps(plus), ['Trusted', 'Paired', 'Connected'])
