@@ -28,6 +28,8 @@ PHONE = ('A8:96:75:00:11:22', 'Pixel 7')
 DEVICE = 'org.bluez.Device1'
 ADAPTER_IFACE = 'org.bluez.Adapter1'
 MOCK = 'org.freedesktop.DBus.Mock'
+# Beyond Run.finish's limit, so that a run which stalls fails instead of ending at its timeout.
+UNTIL_DONE = '600'
 
 # Lets every client do everything, as dbusmock's own test bus does; `extra` adds rules.
 BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -106,7 +108,8 @@ class Run:
                 while_running()
             if time.monotonic() > end:
                 self.process.kill()
-                raise AssertionError('the program did not end')
+                self.process.wait()
+                raise AssertionError(f'the program did not end within {limit} s')
             time.sleep(0.02)
         if self.settle:
             self.settle()
@@ -221,7 +224,7 @@ class Pairing(BluezTestCase):
         remote = self.add(REMOTE)
         phone = self.add(PHONE)
         plus = device_path(REMOTE_PLUS[0])
-        run = self.run_vantrel('--pair', '--timeout', '10')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE)
         # The Wii Remote Plus's SYNC is pressed only once the scan is on.
         status = run.finish(once(self.discovering, lambda: self.add(REMOTE_PLUS)))
         self.assertEqual(status, 0, run.describe())
@@ -255,7 +258,7 @@ class Pairing(BluezTestCase):
         self.bluez()
         remote = self.add(REMOTE)
         self.mock.PairDevice(ADAPTER, REMOTE[0], 0)
-        run = self.run_vantrel('--pair', '--timeout', '10', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertEqual(self.steps(remote), ['Trusted', 'Connected'])
         self.assertEqual([c[1] for c in self.mock_calls(remote)], ['Connect'])
@@ -265,7 +268,7 @@ class Pairing(BluezTestCase):
         self.bluez()
         self.set_prop(ADAPTER_PATH, ADAPTER_IFACE, 'Powered', False)
         self.add(REMOTE)
-        run = self.run_vantrel('--pair', '--timeout', '10', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertIn('The Bluetooth adapter hci0 was off: switched it on.', run.stdout)
         self.assertTrue(self.prop(ADAPTER_PATH, ADAPTER_IFACE, 'Powered'))
@@ -282,7 +285,7 @@ class Pairing(BluezTestCase):
             "        name='org.bluez.Error.AuthenticationFailed')\n"
             "self.PairDevice('hci0', self.props['org.bluez.Device1']['Address'], 0)\n"),
             dbus_interface=MOCK)
-        run = self.run_vantrel('--pair', '--timeout', '10')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE)
         self.assertEqual(run.finish(), 0, run.describe())
         # Both, not one at the timeout, which ends well too.
         self.assertIn('Done: 2 Wii Remotes connected', run.stdout, run.describe())
@@ -337,7 +340,7 @@ class Pairing(BluezTestCase):
                                                  dbus_interface=MOCK)
                     self.set_prop(path, DEVICE, 'Name', REMOTE[1])
 
-                run = self.run_vantrel('--pair', '--timeout', '30', '--remotes', '1')
+                run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
                 status = run.finish(once(
                     lambda: self.calls(ADAPTER_PATH, 'RemoveDevice') and self.discovering(),
                     found_again))
@@ -439,7 +442,7 @@ class Pairing(BluezTestCase):
 
     def test_ctrl_c_stops_the_scan_and_the_agent_answers_bluez_alone(self):
         self.bluez()
-        run = self.run_vantrel('--pair', '--timeout', '10')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE)
         answers = {}
 
         def poke_the_agent():
