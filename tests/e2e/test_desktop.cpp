@@ -2,6 +2,7 @@
 // 1920 x 1080 screen, then what the pen does to the pointer, the positions checked against the
 // map the four touches make, worked out here; the calibration kept and come back to; the
 // calibration screen at the screen's size; how the mode ends; the options it refuses.
+#include <cstdlib>
 #include <fstream>
 
 #include "desktop_harness.h"
@@ -276,6 +277,17 @@ TEST(DesktopMode, OptionsItCannotTakeAreUsageErrors) {
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
+}
+
+// A pointer that cannot be opened ends the run at once, saying why in one line.
+TEST(DesktopMode, APointerThatCannotBeOpenedSaysWhy) {
+    TempDir dir;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const RunResult r = runScript(VANTREL_EXE, dir, desktopStart(),
+                                  {"--desktop", "--screen", "1920x1080", "--pointer", "xtest"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "vantrel: --pointer xtest: no X display (DISPLAY is not set)\n");
 }
 
 }  // namespace
