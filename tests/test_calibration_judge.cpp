@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "host/calibration_judge.h"
+#include "watched_calibration.h"
 
 namespace vantrel {
 namespace {
-
-const NormPoint kTargets[4] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
-
-NormPoint camera(double x, double y) {
-    return {x / 1024, y / 768};
-}
 
 using Verdict = CalibrationJudgement::Verdict;
 
@@ -92,34 +87,13 @@ TEST(CalibrationJudge, ShareFinenessAndOrderOfTheTouches) {
     EXPECT_LT(perspective.fineness, (764.0 - 260) / 512);
 }
 
-class SeenStatus : public Presenter {
-   public:
-    std::vector<std::pair<std::string, int>> shown;
-    void open(const TvMode&) override {}
-    void present(const u16*) override {}
-    void waitVSync() override {}
-    void showStatus(const std::string& text, int seconds) override {
-        shown.emplace_back(text, seconds);
-    }
-};
-
-SystemView calibrated(const Case& c, SystemView::Mode mode) {
-    SystemView view;
-    view.mode = mode;
-    view.capturesDone = 4;
-    for (int i = 0; i < 4; i++) {
-        view.captures[i] = c.captures[i];
-        view.targets[i] = kTargets[i];
-    }
-    return view;
-}
-
 // The frames of a calibration's end: its last frame, three on the drawing screen, the title.
 void calibrateAndLeave(CalibrationJudge& judge, const Case& c) {
     using Mode = SystemView::Mode;
-    judge.afterFrame(calibrated(c, Mode::kCalibrating));
-    for (int frame = 0; frame < 3; frame++) judge.afterFrame(calibrated(c, Mode::kDrawing));
-    judge.afterFrame(calibrated(c, Mode::kTitle));
+    judge.afterFrame(calibrated(c.captures, Mode::kCalibrating));
+    for (int frame = 0; frame < 3; frame++)
+        judge.afterFrame(calibrated(c.captures, Mode::kDrawing));
+    judge.afterFrame(calibrated(c.captures, Mode::kTitle));
 }
 
 TEST(CalibrationJudge, SaidOnceAsTheDrawingScreenOpens) {

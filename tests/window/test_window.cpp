@@ -169,6 +169,9 @@ bool near(const unsigned char* px, Rgb want) {
            std::abs(px[2] - want.b) <= 3;
 }
 
+// The calibration's targets, in canvas pixels.
+const int kTargets[4][2] = {{64, 48}, {576, 48}, {64, 432}, {576, 432}};
+
 const u16 kBlack = 0x0000, kWhite = 0xffff, kGolden = 0xff00, kGreen = 0x0ff0, kCyan = 0x0fff,
           kRed = 0xf000;
 
@@ -341,6 +344,18 @@ class WindowSession : public ::testing::Test {
         return false;
     }
 
+    // A on the keyboard, until the calibration screen shows with the first target golden.
+    void startCalibration() {
+        xdo("windowfocus " + window);
+        bool calibrating = false;
+        for (int attempt = 0; attempt < 3 && !calibrating; attempt++) {
+            xdo("key a");
+            calibrating =
+                waitForPicture([](const Image& i) { return canvasIs(i, 64, 48, kGolden); });
+        }
+        ASSERT_TRUE(calibrating) << "A did not start the calibration";
+    }
+
     // Whether the window shows `s` where it says it, pixel for pixel.
     static bool shows(const Image& img, const Said& s) {
         if (s.rgb.empty()) return false;
@@ -393,19 +408,12 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
         &img))
         << "no title screen; last shot " << img.w << "x" << img.h;
 
-    // A on the keyboard: the calibration screen with the first target golden.
-    xdo("windowfocus " + window);
-    bool calibrating = false;
-    for (int attempt = 0; attempt < 3 && !calibrating; attempt++) {
-        xdo("key a");
-        calibrating = waitForPicture([](const Image& i) { return canvasIs(i, 64, 48, kGolden); });
-    }
-    ASSERT_TRUE(calibrating) << "A did not start the calibration";
+    startCalibration();
+    if (HasFatalFailure()) return;
 
     // Touch each target: hold until the camera panel shows the pen, then lift.
-    const int targets[4][2] = {{64, 48}, {576, 48}, {64, 432}, {576, 432}};
     for (int i = 0; i < 4; i++) {
-        pointAt(targets[i][0], targets[i][1]);
+        pointAt(kTargets[i][0], kTargets[i][1]);
         xdo("mousedown 1");
         ASSERT_TRUE(waitForPicture([](const Image& s) {
             return anyIn(s, 100, 164, 228, 292, kCyan);
@@ -414,7 +422,7 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
         xdo("mouseup 1");
         if (i < 3) {
             ASSERT_TRUE(waitForPicture([&](const Image& s) {
-                return canvasIs(s, targets[i][0], targets[i][1], kGreen);
+                return canvasIs(s, kTargets[i][0], kTargets[i][1], kGreen);
             })) << "target "
                 << i << " was not taken";
         }
@@ -914,25 +922,19 @@ TEST_F(FullScreenSession, AClickQuickerThanAFrameOnAnArrowChangesTheColour) {
     start({"--input", "sim", "--record", record, "--screenshot", finalPng});
     ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 0, 0, kWhite); }))
         << "no title screen";
-    xdo("windowfocus " + window);
-    bool calibrating = false;
-    for (int attempt = 0; attempt < 3 && !calibrating; attempt++) {
-        xdo("key a");
-        calibrating = waitForPicture([](const Image& i) { return canvasIs(i, 64, 48, kGolden); });
-    }
-    ASSERT_TRUE(calibrating) << "A did not start the calibration";
+    startCalibration();
+    if (HasFatalFailure()) return;
 
     // xdotool's click presses and lets go at once.
-    const int targets[4][2] = {{64, 48}, {576, 48}, {64, 432}, {576, 432}};
     for (int i = 0; i < 3; i++) {
-        pointAt(targets[i][0], targets[i][1]);
+        pointAt(kTargets[i][0], kTargets[i][1]);
         xdo("click 1");
         ASSERT_TRUE(waitForPicture([&](const Image& s) {
-            return canvasIs(s, targets[i][0], targets[i][1], kGreen);
+            return canvasIs(s, kTargets[i][0], kTargets[i][1], kGreen);
         })) << "the click on target "
             << i << " was not taken";
     }
-    pointAt(targets[3][0], targets[3][1]);
+    pointAt(kTargets[3][0], kTargets[3][1]);
     xdo("click 1");
     ASSERT_TRUE(waitForPicture([](const Image& s) {
         return canvasIs(s, 150, 200, kWhite) && canvasIs(s, 50, 435, kBlack);
