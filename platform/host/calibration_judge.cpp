@@ -61,7 +61,8 @@ std::string percent(double share) {
 }
 
 std::string tenths(double value) {
-    const long t = std::lround(value * 10);
+    // A script's camera positions may lie far outside the picture.
+    const long t = std::lround(std::clamp(value, 0.0, 999.9) * 10);
     return std::to_string(t / 10) + "." + std::to_string(t % 10);
 }
 
