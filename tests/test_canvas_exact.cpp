@@ -99,7 +99,7 @@ class Inputs {
     bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
     template <typename T>
     T oneOf(const std::vector<T>& values) {
-        return values[between(0, static_cast<long long>(values.size()) - 1)];
+        return values[static_cast<size_t>(between(0, static_cast<long long>(values.size()) - 1))];
     }
 
     // Near the canvas and its edges, at the ends of the 16-bit range, or anywhere in it.

@@ -51,7 +51,7 @@ TEST(PerspectiveView, CornersLandOnTheViewAndTheCentreWhereTheDiagonalsCross) {
     for (const auto& q : views) {
         const PerspectiveView view(q);
         const double uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
+        for (size_t i = 0; i < 4; i++) {
             const CameraPoint p = view.map(uv[i][0], uv[i][1]);
             EXPECT_NEAR(p.x, q[i].x, 1e-9) << "corner " << i;
             EXPECT_NEAR(p.y, q[i].y, 1e-9) << "corner " << i;

@@ -347,7 +347,7 @@ TEST(WiimoteReadings, AccelerometerBytesAndCameraSlots) {
         EXPECT_EQ(r.accel.x, c.accel.x);
         EXPECT_EQ(r.accel.y, c.accel.y);
         EXPECT_EQ(r.accel.z, c.accel.z);
-        for (int i = 0; i < 4; i++) {
+        for (size_t i = 0; i < 4; i++) {
             EXPECT_EQ(r.dots[i].x, c.dots[i].first) << "slot " << i;
             EXPECT_EQ(r.dots[i].y, c.dots[i].second) << "slot " << i;
         }

@@ -23,6 +23,8 @@ std::string reason(int error) {
 void syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
+    // Safe to ignore: the file is in place either way, and a folder that cannot be synced
+    // (some file systems refuse it) leaves the rename to the system's own writeback.
     fsync(fd);
     ::close(fd);
 }
@@ -69,6 +71,8 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // Safe to ignore: a file system without modes (a FAT memory stick) refuses it, and the file
+    // keeps the temporary's owner-only mode.
     fchmod(fd, mode);
     file->temporary_ = temporary;
     file->stream_ = fdopen(fd, "wb");

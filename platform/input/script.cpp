@@ -464,7 +464,7 @@ struct ScriptSource::Impl {
                 break;
             case Op::Dots: {
                 const DotSlots& slots = program.dots[command.value];
-                for (int i = 0; i < 4; i++) {
+                for (size_t i = 0; i < 4; i++) {
                     remote.dots[i] = ir_dot_t{};
                     remote.dots[i].x = slots[2 * i];
                     remote.dots[i].y = slots[2 * i + 1];

@@ -70,7 +70,7 @@ bool parseSimView(const std::string& text, std::array<CameraPoint, 4>* view, std
         return false;
     }
     std::array<CameraPoint, 4> corners;
-    for (int i = 0; i < 4; i++) {
+    for (size_t i = 0; i < 4; i++) {
         corners[i] = {static_cast<double>(n[2 * i]), static_cast<double>(n[2 * i + 1])};
         if (!insideCamera(corners[i].x, corners[i].y)) {
             *error = "corner " + std::to_string(n[2 * i]) + "," + std::to_string(n[2 * i + 1]) +

@@ -82,8 +82,9 @@ struct WindowPresenter::Impl {
     std::vector<Uint32> staging;               // widened rows on their way to the texture
     std::vector<u16> shown = std::vector<u16>(kCanvasWords);  // the picture the texture holds
     bool textureHolds = false;                                // the texture holds `shown`
-    bool needsDraw = true;     // the window must be drawn again even if the picture is the same
-    bool textureLost = false;  // the renderer was reset and took the texture with it
+    bool needsDraw = true;       // the window must be drawn again even if the picture is the same
+    bool textureLost = false;    // the renderer was reset and took the texture with it
+    bool uploadFailing = false;  // the texture refused the last picture
     bool pendingPresent = false;
     Pacing pacing;
     bool vsyncOff = false;
@@ -154,8 +155,9 @@ struct WindowPresenter::Impl {
         for (u32 c = 0; c < 65536; c++) {
             u8 rgb[3];
             rgb565ToRgb8(static_cast<u16>(c), rgb);
-            widened[c] = pixel != nullptr ? SDL_MapRGBA(pixel, rgb[0], rgb[1], rgb[2], 255)
-                                          : 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+            widened[c] = pixel != nullptr
+                             ? SDL_MapRGBA(pixel, rgb[0], rgb[1], rgb[2], 255)
+                             : 0xff000000u | u32{rgb[0]} << 16 | u32{rgb[1]} << 8 | rgb[2];
         }
         if (pixel != nullptr) SDL_FreeFormat(pixel);
         staging.assign(kCanvasWords, 0);
@@ -182,8 +184,17 @@ struct WindowPresenter::Impl {
         const size_t to = static_cast<size_t>(last + 1) * kCanvasWidth;
         for (size_t i = from; i < to; i++) staging[i] = widened[canvas[i]];
         const SDL_Rect band{0, first, kCanvasWidth, last - first + 1};
-        SDL_UpdateTexture(texture, &band, staging.data() + from,
-                          kCanvasWidth * static_cast<int>(sizeof(Uint32)));
+        if (SDL_UpdateTexture(texture, &band, staging.data() + from,
+                              kCanvasWidth * static_cast<int>(sizeof(Uint32))) != 0) {
+            // The next frame hands over the whole picture again; one message for a run of them.
+            if (!uploadFailing)
+                std::cerr << "vantrel: the window could not take the picture (" << sdlError()
+                          << "); trying again every frame\n";
+            uploadFailing = true;
+            textureHolds = false;
+            return;
+        }
+        uploadFailing = false;
         std::memcpy(shown.data() + from, canvas + from, (to - from) * sizeof(u16));
         textureHolds = true;
     }

@@ -272,7 +272,7 @@ void Canvas::fill(uint16_t color) {
 
 void Canvas::put(int x, int y, uint16_t color) {
     if (static_cast<unsigned>(x) < kWidth && static_cast<unsigned>(y) < kHeight)
-        words_[static_cast<size_t>(y) * kWidth + x] = color;
+        words_[static_cast<size_t>(y * kWidth + x)] = color;
 }
 
 void Canvas::line(int x1, int y1, int x2, int y2, uint16_t color) {
