@@ -108,14 +108,14 @@ TEST(CalibrationJudge, SaidOnceAsTheDrawingScreenOpens) {
          false,
          "vantrel: calibrated: the four touches take 56 % of the camera's view, and the camera "
          "sees 1.5 of its pixels per board pixel at the worst corner (good)\n",
-         {{"Calibrated: 56 % of the camera's view, 1.5 camera pixels per board pixel: good", 8}}},
+         {{"Calibrated: 56 % of the camera's view, 1.5 px per board px: good", 8}}},
         {kCases[3],
          false,
          "vantrel: calibrated: the four touches take 12 % of the camera's view, and the camera "
          "sees 0.6 of its pixels per board pixel at the worst corner (poor; under 25 % the pen "
          "is seen coarsely and may be lost near the edges: move the Remote closer or aim it "
          "better)\n",
-         {{"Calibrated: 12 % of the camera's view, 0.6 camera pixels per board pixel: poor; "
+         {{"Calibrated: 12 % of the camera's view, 0.6 px per board px: poor; "
            "move the Remote closer or aim it better",
            8}}},
         {kCases[2],

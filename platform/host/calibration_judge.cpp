@@ -152,9 +152,10 @@ void CalibrationJudge::say(const CalibrationJudgement& judgement) {
               << " of the camera's view, and the camera sees " << fine
               << " of its pixels per board pixel at the worst corner (" << verdict
               << (advice.empty() ? "" : "; " + advice) << ")\n";
+    // Short enough for one line over the picture's bottom edge when good, below the arrows.
     if (presenter_ != nullptr)
         presenter_->showStatus("Calibrated: " + share + " of the camera's view, " + fine +
-                                   " camera pixels per board pixel: " + verdict +
+                                   " px per board px: " + verdict +
                                    (judgement.verdict == Verdict::kGood ? "" : "; " + closer),
                                kSaySeconds);
 }
