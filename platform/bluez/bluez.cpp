@@ -187,8 +187,10 @@ void Client::setLater(const std::string& path, const char* interface, const char
 }
 
 void Client::wait(Clock::time_point until, const sigset_t* mask) {
-    while (connection_->processPendingRequest()) {
-    }
+    // What was there already may be what the caller waits for: it looks again before any wait.
+    bool handled = false;
+    while (connection_->processPendingRequest()) handled = true;
+    if (handled) return;
     const sdbus::IConnection::PollData data = connection_->getEventLoopPollData();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() < 0) left = std::chrono::milliseconds(0);
