@@ -8,10 +8,12 @@ PREFIX     ?= /usr/local
 # How long `make fuzz` runs each target, in seconds (`make test` gives each about 20).
 SECONDS    ?= 300
 
+# evilwm: the smallest window manager with full screen, which X alone has not, for the window
+# tests' full-screen sessions.
 PACKAGES := cmake g++ make pkg-config clang-format \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
 	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev libevdev-dev libxtst-dev \
-	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock \
+	xvfb xauth xdotool x11-apps evilwm imagemagick dbus python3-dbusmock \
 	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd \
 	clang-14 libclang-rt-14-dev libfuzzer-14-dev python3
 

@@ -85,9 +85,9 @@ int runDesktopSession(const Options& options) {
             choosePointer(desktop.pointer, {options.line, place, std::cerr, false}, &movesPointer);
         // A script's screenshots are of the calibration screen, and go into the recording.
         source = chooseInput(options, nullptr, &files, [&mode, &recorder](const std::string& path) {
-            if (mode) mode->writePicture(path);
-            if (recorder) recorder->screenshot(path);
-        });
+                     if (mode) mode->writePicture(path);
+                     if (recorder) recorder->screenshot(path);
+                 }).source;
         const bool live = source->live();
         CalibrationKeys* keys = nullptr;
         if (window) {

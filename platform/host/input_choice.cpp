@@ -16,9 +16,8 @@ void say(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window,
-                                         FileClaims* files,
-                                         std::function<void(const std::string&)> writePicture) {
+ChosenInput chooseInput(const Options& options, const WindowInput* window, FileClaims* files,
+                        std::function<void(const std::string&)> writePicture) {
     const std::string& input = options.line.input;
     const InputContext context{options.line,
                                window != nullptr ? &window->state() : nullptr,
@@ -32,7 +31,8 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
             InputChoice choice = b->create(context);
             if (!choice.source)
                 throw ProgramEnd{kExitUsage, "--input " + input + ": " + choice.note};
-            return std::move(choice.source);
+            say(choice.note);
+            return {std::move(choice.source), b};
         }
         throw ProgramEnd{kExitUsage, "--input " + input + ": no such input"};
     }
@@ -47,7 +47,7 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
                         waitingRow->name + " waits for them");
                 else
                     say(choice.note);
-                return std::move(choice.source);
+                return {std::move(choice.source), b};
             case InputChoice::Readiness::kWaiting:
                 if (waitingRow == nullptr) {
                     waitingRow = b;
@@ -60,7 +60,7 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
     }
     if (waitingRow == nullptr) throw ProgramEnd{kExitFailure, "nothing here can play the Remotes"};
     say(waiting.note);
-    return std::move(waiting.source);
+    return {std::move(waiting.source), waitingRow};
 }
 
 }  // namespace vantrel

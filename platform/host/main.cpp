@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "calibration_judge.h"
 #include "degenerate_warning.h"
 #include "desktop/desktop_options.h"
 #include "desktop_session.h"
@@ -89,6 +90,7 @@ int run(const Options& options) {
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<Lesson> lesson;
     std::unique_ptr<DegenerateCalibrationWarning> warning;
+    std::unique_ptr<CalibrationJudge> judge;
     bool started = false;
     int status = kExitOk;
     try {
@@ -96,13 +98,14 @@ int run(const Options& options) {
         claimOutputs(options, &files);
         if (!options.line.headless) windowInput = std::make_unique<WindowInput>();
         // A script's screenshots go into the recording too, so that it replays them.
-        source =
+        ChosenInput input =
             chooseInput(options, windowInput.get(), &files, [&recorder](const std::string& path) {
                 tvOutput().writePictureOnShow(path);
                 if (recorder) recorder->screenshot(path);
             });
+        source = std::move(input.source);
         const bool scripted = !source->live();
-        shown = choosePresenter({options.line, source->live()});
+        shown = choosePresenter({options.line, source->live(), systemFont()});
         if (windowInput) {
             windowInput->attach(shown.window);
             // Escape and a game controller's Start are the pad's, whoever plays the Remotes.
@@ -125,9 +128,13 @@ int run(const Options& options) {
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
         tvOutput().attach(shown.presenter.get(), options.tvStandard, options.framesDir);
         warning = std::make_unique<DegenerateCalibrationWarning>(std::cerr, shown.presenter.get());
-        tvOutput().setAfterRender([&lesson, &warning] {
+        judge = std::make_unique<CalibrationJudge>(std::cerr, shown.presenter.get(),
+                                                   std::string(input.row->name) == "sim");
+        tvOutput().setAfterRender([&lesson, &warning, &judge] {
             lesson->afterFrame();
-            warning->afterFrame(watchSystem());
+            const SystemView view = watchSystem();
+            warning->afterFrame(view);
+            judge->afterFrame(view);
         });
         controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
             if (recorder) recorder->tap(sample, atStartup);

@@ -15,7 +15,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 }  // namespace
 
-Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env) {
+Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env,
+             const std::string& errPath) {
     pid_ = fork();
     if (pid_ == 0) {
         // Even if the test itself is killed (a ctest timeout), nothing outlives it.
@@ -23,6 +24,10 @@ Child::Child(std::vector<std::string> argv, const std::vector<std::string>& env)
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         const int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
+        if (!errPath.empty()) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) dup2(err, 2);
+        }
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(a.data());
         args.push_back(nullptr);

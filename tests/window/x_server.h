@@ -13,8 +13,10 @@
 class Child {
    public:
     // The child inherits the test's descriptors, so a pipe end can be handed over; `env` is
-    // added to the test's environment.
-    Child(std::vector<std::string> argv, const std::vector<std::string>& env);
+    // added to the test's environment, and its standard error goes to `errPath` when one is
+    // given.
+    Child(std::vector<std::string> argv, const std::vector<std::string>& env,
+          const std::string& errPath = "");
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
