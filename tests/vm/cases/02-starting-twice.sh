@@ -1,0 +1,37 @@
+# Starting twice: the camera Remote shows a steady lamp through two runs of Vantrel. The
+# kernel reports a light only when it moves, so each run asks the device where its lights
+# are as it opens it: both runs see the lamp from their first frame, learn it as background
+# when A is pressed, and then a moment behind a passer-by changes nothing; neither sees a
+# light that is not there. The host half finds both runs' drawings the same.
+. "$SOURCE/tests/vm/lib.sh"
+
+remote_start hand
+remote_ready hand
+remote_start camera
+remote_ready camera
+remote camera dot 0 100 100
+
+for run in first second; do
+    note "the $run run"
+    vantrel_start $run
+    wait_until "LED 2 on the camera Remote" leds_are camera 2
+    seen $run remote 1 on
+    check "the $run run did not see the lamp in its first frame: $(first_frame $run | tr '\n' ';')" \
+        grep -qx "dots 1 923,100" <(first_frame $run)
+
+    remote hand press A
+    remote hand release A
+    seen $run held 0 A
+    # A passer-by hides the lamp for a moment.
+    remote camera nodot 0
+    seen $run dots 1 0
+    remote camera dot 0 100 100
+    seen $run dot 1 923,100
+
+    calibrate $run camera 1 1
+    stroke $run camera 1 1 300 500 700 500 4
+    remote hand press HOME
+    remote hand release HOME
+    vantrel_end $run
+    check "the $run run saw a light that was not there" only_lights $run 923,100
+done
