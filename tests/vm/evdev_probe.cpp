@@ -60,7 +60,8 @@ void printCapabilities(libevdev* dev) {
                 static_cast<unsigned>(libevdev_get_id_product(dev)),
                 static_cast<unsigned>(libevdev_get_id_version(dev)));
     for (unsigned p = 0; p <= INPUT_PROP_MAX; p++)
-        if (libevdev_has_property(dev, p)) std::printf("property %s\n", libevdev_property_get_name(p));
+        if (libevdev_has_property(dev, p))
+            std::printf("property %s\n", libevdev_property_get_name(p));
     for (unsigned type = 1; type <= EV_MAX; type++) {
         if (!libevdev_has_event_type(dev, type)) continue;
         const char* typeName = libevdev_event_type_get_name(type);

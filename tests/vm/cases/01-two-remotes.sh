@@ -20,7 +20,7 @@ remote hand press A
 remote hand release A
 seen session held 0 A
 calibrate session camera 1 1
-stroke session camera 1 1 300 500 700 500 4
+stroke session camera 1 1 300 500 700 500 2
 remote hand press HOME
 remote hand release HOME
 vantrel_end session

@@ -1,8 +1,9 @@
 # Starting twice: the camera Remote shows a steady lamp through two runs of Vantrel. The
-# kernel reports a light only when it moves, so each run asks the device where its lights
-# are as it opens it: both runs see the lamp from their first frame, learn it as background
-# when A is pressed, and then a moment behind a passer-by changes nothing; neither sees a
-# light that is not there. The host half finds both runs' drawings the same.
+# kernel reports a light only when it moves, so each run asks the devices where the lights
+# are as it opens them: both runs see the lamp from their first frame and learn it as
+# background when A is pressed; a moment behind a passer-by then changes nothing, and the
+# pen's first touch is taken. Neither run sees a light that is not there. The host half finds
+# both runs' last pictures the same.
 . "$SOURCE/tests/vm/lib.sh"
 
 remote_start hand
@@ -27,9 +28,12 @@ for run in first second; do
     seen $run dots 1 0
     remote camera dot 0 100 100
     seen $run dot 1 923,100
+    # The first target's touch, which a lamp taken for the pen would hold up for ever.
+    show_pen camera 1 100 100
+    pen_seen $run 100 100
+    remote camera nodot 1
+    seen $run dots 1 1
 
-    calibrate $run camera 1 1
-    stroke $run camera 1 1 300 500 700 500 4
     remote hand press HOME
     remote hand release HOME
     vantrel_end $run

@@ -73,11 +73,24 @@ std::vector<uint8_t> reportDescriptor() {
     };
     std::vector<uint8_t> d = {0x05, 0x01, 0x09, 0x05, 0xa1, 0x01};  // Generic Desktop, Game Pad
     for (const R& r : reports) {
-        const uint8_t item[] = {0x85, r.id,                     // Report ID
-                                0x06, 0x00, 0xff, 0x09, 0x01,   // vendor usage
-                                0x15, 0x00, 0x26, 0xff, 0x00,   // 0..255
-                                0x75, 0x08, 0x95, r.size,       // r.size bytes
-                                static_cast<uint8_t>(r.output ? 0x91 : 0x81), 0x02};
+        const uint8_t item[] = {0x85,
+                                r.id,  // Report ID
+                                0x06,
+                                0x00,
+                                0xff,
+                                0x09,
+                                0x01,  // vendor usage
+                                0x15,
+                                0x00,
+                                0x26,
+                                0xff,
+                                0x00,  // 0..255
+                                0x75,
+                                0x08,
+                                0x95,
+                                r.size,  // r.size bytes
+                                static_cast<uint8_t>(r.output ? 0x91 : 0x81),
+                                0x02};
         d.insert(d.end(), std::begin(item), std::end(item));
     }
     d.push_back(0xc0);
@@ -85,9 +98,9 @@ std::vector<uint8_t> reportDescriptor() {
 }
 
 const std::map<std::string, uint16_t> kButtons = {
-    {"A", kA},         {"B", kB},       {"HOME", kHome},   {"PLUS", kPlus},
-    {"MINUS", kMinus}, {"ONE", kOne},   {"TWO", kTwo},     {"LEFT", kLeft},
-    {"RIGHT", kRight}, {"UP", kUp},     {"DOWN", kDown},
+    {"A", kA},         {"B", kB},     {"HOME", kHome}, {"PLUS", kPlus},
+    {"MINUS", kMinus}, {"ONE", kOne}, {"TWO", kTwo},   {"LEFT", kLeft},
+    {"RIGHT", kRight}, {"UP", kUp},   {"DOWN", kDown},
 };
 
 int number(const std::string& word, int low, int high, int base = 10) {
@@ -116,8 +129,8 @@ class Remote {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) fail("no script " + path);
         // A pipe opened for writing too never reads as ended when a writer closes it.
-        script_ = open(path.c_str(), (S_ISFIFO(st.st_mode) ? O_RDWR : O_RDONLY) | O_NONBLOCK |
-                                         O_CLOEXEC);
+        script_ =
+            open(path.c_str(), (S_ISFIFO(st.st_mode) ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
         if (script_ < 0) fail("cannot read " + path + ": " + std::strerror(errno));
     }
 
@@ -416,8 +429,10 @@ int main(int argc, char** argv) {
     std::string log, script, model = "gen10", address = "00:1f:32:00:00:01";
     for (int i = 1; i < argc; i++) {
         const std::string option = argv[i];
-        if (i + 1 >= argc) vmremote::fail("usage: vm-remote --log FILE [--script FILE] "
-                                          "[--model gen10|gen20] [--address ADDRESS]");
+        if (i + 1 >= argc)
+            vmremote::fail(
+                "usage: vm-remote --log FILE [--script FILE] "
+                "[--model gen10|gen20] [--address ADDRESS]");
         const std::string value = argv[++i];
         if (option == "--log")
             log = value;

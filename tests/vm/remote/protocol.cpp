@@ -107,8 +107,8 @@ std::vector<Report> Protocol::read(bool registers, uint32_t address, unsigned si
                                    std::string* log) {
     const uint32_t peripheral = address >> 16;
     uint8_t error = 0;
-    if (registers && (peripheral == kExtension || peripheral == kMotionPlus ||
-                      peripheral == kSpeaker))
+    if (registers &&
+        (peripheral == kExtension || peripheral == kMotionPlus || peripheral == kSpeaker))
         error = kNotConnected;
     else if (registers ? peripheral != kCamera : address + size > kEepromSize)
         error = kNoSuchMemory;
@@ -136,12 +136,11 @@ std::vector<Report> Protocol::read(bool registers, uint32_t address, unsigned si
 
 uint8_t Protocol::write(bool registers, uint32_t address, const uint8_t* data, unsigned size) {
     const uint32_t peripheral = address >> 16;
-    if (registers && (peripheral == kExtension || peripheral == kMotionPlus))
-        return kNotConnected;
-    if (registers ? peripheral != kCamera && peripheral != kSpeaker
-                  : address + size > kEepromSize)
+    if (registers && (peripheral == kExtension || peripheral == kMotionPlus)) return kNotConnected;
+    if (registers ? peripheral != kCamera && peripheral != kSpeaker : address + size > kEepromSize)
         return kNoSuchMemory;
-    for (unsigned i = 0; i < size; i++) memory_[(registers ? kRegisters : 0) | (address + i)] = data[i];
+    for (unsigned i = 0; i < size; i++)
+        memory_[(registers ? kRegisters : 0) | (address + i)] = data[i];
     return 0;
 }
 
