@@ -104,7 +104,9 @@ class RemoteDevice {
 
 enum class OpenError {
     kNone,
-    kPermissionDenied,  // EACCES, EPERM: the udev rule is missing
+    // EACCES, EPERM: the udev rule is missing, or (for a moment after the Remote appears) has
+    // not been applied yet.
+    kPermissionDenied,
     // ENODEV, ENOENT, ENXIO: the device has gone, or does not (yet) offer buttons, accelerometer
     // and camera; a Remote that has just connected may offer them a moment later.
     kGone,
@@ -137,6 +139,9 @@ inline OpenError openErrorFor(int errnoValue) {
 
 struct OpenResult {
     std::unique_ptr<RemoteDevice> device;  // set when error is kNone
+    // What the Remote is ("Wii Remote Plus", ...), as the system says once it opened, or empty
+    // to keep RemoteInfo::name, which it may have given before it knew.
+    std::string name;
     OpenError error = OpenError::kNone;
     std::string detail;  // the system's words for the error
 };

@@ -301,6 +301,9 @@ class XwiimoteBackend final : public WiimoteBackend {
         xwii_iface_watch(iface, true);
         OpenResult opened;
         opened.device = std::make_unique<XwiiDevice>(iface, remote.path);
+        // The driver's "devtype" reads "pending" until the Remote has said what it is, as
+        // it may have when the Remote appeared; its devices are made after that.
+        opened.name = nameFor(remote.path);
         return opened;
     }
 
