@@ -1,12 +1,17 @@
 #!/bin/sh
-# Inside the VM, on the machine's own root (read-only) with the run's folder writable: starts
-# udev, as a desktop has it, then runs each case of the plan in a folder of its own and
-# writes its exit status there.
+# The VM's first process once its root is the machine's own (read-only), with the run's
+# folder writable: mounts what a system has, starts udev as a desktop has it, runs each case
+# of the plan in a folder of its own, writes its exit status there, and powers off.
 #
 #   guest.sh PLAN      (PLAN sets RUN_DIR, SOURCE, TOOLS, VANTREL and CASES)
 set -u
 . "$1"
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
+mount -t tmpfs -o mode=0755 tmpfs /run
+ln -sf /proc/self/fd /dev/fd
 export HOME=/run/vm/home TMPDIR=/run/vm/tmp XDG_RUNTIME_DIR=/run/vm/runtime LANG=C.UTF-8
 export SOURCE TOOLS VANTREL
 mkdir -p "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
@@ -39,3 +44,6 @@ for case in $CASES; do
 done
 udevadm control --exit 2>/dev/null
 sync
+echo "vantrel-vm: finished" >/dev/console
+# The machine's static busybox: its own poweroff wants a running systemd.
+/bin/busybox poweroff -f

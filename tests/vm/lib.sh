@@ -104,9 +104,11 @@ remote_ready() {
     wait_until "$1's input devices" remote_nodes "$1" >/dev/null
 }
 
-# remote_leds NAME: the LEDs the driver lit last on NAME: "1", "2", "1 2", ... or "none".
+# remote_leds NAME: the LEDs the driver lit last on NAME since it was last plugged in: "1",
+# "2", "1 2", ... or "none".
 remote_leds() {
-    grep -o '< 11 leds .*' "$1.log" | tail -n 1 | cut -c 11-
+    sed -n '/ plug$/h; / plug$/!H; ${x; p}' "$1.log" | grep -o '< 11 leds .*' | tail -n 1 |
+        cut -c 11-
 }
 
 leds_are() {
@@ -121,12 +123,14 @@ remote_stop() {
 # --- Vantrel ---
 
 # vantrel_start NAME [OPTION...]: Vantrel headless on the real Remotes, recording the session
-# in NAME.vscript and its last picture in NAME.png; what it says goes to NAME.out.
+# in NAME.vscript and its last picture in NAME.png; what it says goes to NAME.out. With
+# VANTREL_AS set (a command and its words), it runs through that, as another user say.
+VANTREL_AS=()
 vantrel_start() {
     local name=$1
     shift
-    "$VANTREL" --headless --input wiimote --record "$name.vscript" --screenshot "$name.png" \
-        "$@" >"$name.out" 2>&1 &
+    "${VANTREL_AS[@]}" "$VANTREL" --headless --input wiimote --record "$name.vscript" \
+        --screenshot "$name.png" "$@" >"$name.out" 2>&1 &
     VANTREL_PID[$name]=$!
     PIDS+=($!)
 }
