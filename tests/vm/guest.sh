@@ -28,6 +28,7 @@ for case in $CASES; do
     out=$RUN_DIR/$case
     mkdir -p "$out"
     echo "vantrel-vm: case $case" >/dev/console
+    started=$(date +%s)
     (cd "$out" && exec setsid bash "$SOURCE/tests/vm/cases/$case.sh" >log 2>&1) &
     group=$!
     limit=$(($(date +%s) + ${CASE_TIMEOUT:-300}))
@@ -40,7 +41,7 @@ for case in $CASES; do
     wait "$group"
     echo $? >"$out/status"
     kill -KILL -- "-$group" 2>/dev/null
-    echo "vantrel-vm: case $case: $(cat "$out/status")" >/dev/console
+    echo "vantrel-vm: case $case: $(cat "$out/status") ($(($(date +%s) - started)) s)" >/dev/console
 done
 udevadm control --exit 2>/dev/null
 sync

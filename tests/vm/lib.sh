@@ -39,15 +39,22 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM
 
-# wait_until WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds; after PATIENCE
-# seconds the case fails, saying what it waited for.
+# A pipe that never has anything to read: a wait on it is a sleep that starts no program,
+# which in the VM costs more than the waiting.
+exec {NAP}<> <(:)
+nap() {
+    read -rt "$1" -u "$NAP" || true
+}
+
+# wait_until WHAT COMMAND...: runs COMMAND every tenth of a second until it succeeds; after
+# PATIENCE seconds the case fails, saying what it waited for.
 wait_until() {
     local what=$1
     shift
     local deadline=$((SECONDS + PATIENCE))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "waited $PATIENCE s for $what"
-        sleep 0.05
+        nap 0.1
     done
 }
 
@@ -78,12 +85,14 @@ remote() {
 
 # remote_path NAME: the Remote's HID device in sysfs, as Vantrel names it.
 remote_path() {
-    local uevent
-    for uevent in /sys/bus/hid/devices/*/uevent; do
-        if grep -qix "HID_UNIQ=${REMOTE_ADDRESS[$1]}" "$uevent" 2>/dev/null; then
-            realpath "$(dirname "$uevent")"
-            return 0
-        fi
+    local device line
+    for device in /sys/bus/hid/devices/*; do
+        while read -r line; do
+            if [ "$line" = "HID_UNIQ=${REMOTE_ADDRESS[$1]}" ]; then
+                (cd -P "$device" && pwd)
+                return 0
+            fi
+        done <"$device/uevent" 2>/dev/null
     done
     return 1
 }
@@ -91,12 +100,13 @@ remote_path() {
 # remote_nodes NAME: the Remote's event nodes (buttons, accelerometer, camera), once the driver
 # has made them all.
 remote_nodes() {
-    local path nodes
+    local path event nodes=()
     path=$(remote_path "$1") || return 1
-    nodes=$(ls -d "$path"/input/input*/event* 2>/dev/null | xargs -r -n1 basename | sed 's|^|/dev/input/|')
-    [ "$(echo "$nodes" | grep -c .)" -eq 3 ] || return 1
-    for node in $nodes; do [ -c "$node" ] || return 1; done
-    echo "$nodes"
+    for event in "$path"/input/input*/event*; do
+        [ -c "/dev/input/${event##*/}" ] && nodes+=("/dev/input/${event##*/}")
+    done
+    [ ${#nodes[@]} -eq 3 ] || return 1
+    echo "${nodes[@]}"
 }
 
 # remote_ready NAME: waits until the driver has told what the Remote is and made its devices.
@@ -107,8 +117,8 @@ remote_ready() {
 # remote_leds NAME: the LEDs the driver lit last on NAME since it was last plugged in: "1",
 # "2", "1 2", ... or "none".
 remote_leds() {
-    sed -n '/ plug$/h; / plug$/!H; ${x; p}' "$1.log" | grep -o '< 11 leds .*' | tail -n 1 |
-        cut -c 11-
+    awk '/ plug$/ { leds = "" } / < 11 leds / { sub(/.* < 11 leds /, ""); leds = $0 }
+        END { print leds }' "$1.log"
 }
 
 leds_are() {

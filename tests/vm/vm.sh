@@ -6,7 +6,7 @@
 # runs here on what the VM left.
 #
 #   tests/vm/vm.sh --kernel DIR --out DIR --tools DIR --vantrel PROGRAM CASE...
-#   tests/vm/vm.sh --kernel DIR --probe        (writes DIR/../accelerator: kvm or tcg)
+#   tests/vm/vm.sh --kernel DIR --probe        (DIR/../accelerator: kvm or tcg, once)
 #
 # --kernel   what tests/vm/kernel.sh unpacked (make deps-vm)
 # --out      the run's folder, made anew: a folder per case with its files, `log` and `status`
@@ -107,8 +107,8 @@ probe_accelerator() {
     echo "$choice" >"$accelerator_file"
 }
 if $probe; then
-    probe_accelerator
-    echo "the VM runs under $(cat "$accelerator_file")"
+    [ -f "$accelerator_file" ] || probe_accelerator
+    echo "the VM runs under $(cat "$accelerator_file") (as $accelerator_file says)"
     exit 0
 fi
 [ -f "$accelerator_file" ] || probe_accelerator

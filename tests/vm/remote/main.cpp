@@ -177,19 +177,17 @@ class Remote {
         if (::write(log_, line.data(), line.size()) < 0) fail("cannot write the log");
     }
 
-    void send(const std::vector<uhid_event>& events) {
-        for (const uhid_event& ev : events)
-            if (::write(uhid_, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev))
-                fail(std::string("cannot write to /dev/uhid: ") + std::strerror(errno));
+    void send(const uhid_event& ev) {
+        if (::write(uhid_, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev))
+            fail(std::string("cannot write to /dev/uhid: ") + std::strerror(errno));
     }
 
     void sendReport(const Report& report) {
         if (report.empty() || !plugged_) return;
-        uhid_event ev{};
-        ev.type = UHID_INPUT2;
-        ev.u.input2.size = static_cast<uint16_t>(report.size());
-        std::memcpy(ev.u.input2.data, report.data(), report.size());
-        send({ev});
+        input_.type = UHID_INPUT2;
+        input_.u.input2.size = static_cast<uint16_t>(report.size());
+        std::memcpy(input_.u.input2.data, report.data(), report.size());
+        send(input_);
     }
 
     void sendData() {
@@ -216,7 +214,7 @@ class Remote {
         const Shown shown = protocol_.shown;
         protocol_ = Protocol{};  // a new connection: LEDs off, no mode, camera off
         protocol_.shown = shown;
-        send({ev});
+        send(ev);
         plugged_ = true;
         note("plug");
     }
@@ -225,7 +223,7 @@ class Remote {
         if (!plugged_) return;
         uhid_event ev{};
         ev.type = UHID_DESTROY;
-        send({ev});
+        send(ev);
         plugged_ = opened_ = false;
         note("unplug");
     }
@@ -265,7 +263,7 @@ class Remote {
                     reply.type = UHID_GET_REPORT_REPLY;
                     reply.u.get_report_reply.id = ev.u.get_report.id;
                     reply.u.get_report_reply.err = EIO;
-                    send({reply});
+                    send(reply);
                     break;
                 }
                 case UHID_SET_REPORT: {
@@ -273,7 +271,7 @@ class Remote {
                     reply.type = UHID_SET_REPORT_REPLY;
                     reply.u.set_report_reply.id = ev.u.set_report.id;
                     reply.u.set_report_reply.err = EIO;
-                    send({reply});
+                    send(reply);
                     break;
                 }
                 default:
@@ -415,6 +413,7 @@ class Remote {
     bool opened_ = false;
     bool quit_ = false;
     Protocol protocol_;
+    uhid_event input_{};  // a hundred a second: made once
     std::map<uint8_t, int> asked_;
     std::deque<std::string> lines_;
     std::string partial_;
