@@ -87,12 +87,13 @@ remote() {
 remote_path() {
     local device line
     for device in /sys/bus/hid/devices/*; do
+        [ -f "$device/uevent" ] || continue
         while read -r line; do
             if [ "$line" = "HID_UNIQ=${REMOTE_ADDRESS[$1]}" ]; then
                 (cd -P "$device" && pwd)
                 return 0
             fi
-        done <"$device/uevent" 2>/dev/null
+        done <"$device/uevent"
     done
     return 1
 }

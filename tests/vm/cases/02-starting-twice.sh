@@ -16,7 +16,7 @@ for run in first second; do
     note "the $run run"
     vantrel_start $run
     wait_until "LED 2 on the camera Remote" leds_are camera 2
-    wait_until "the $run run to start its recording" grep -q "^remote 1 on" $run.vscript
+    wait_until "the $run run to start its recording" grep -qs "^remote 1 on" $run.vscript
     check "the $run run did not see the lamp in its first frame: $(first_frame $run | tr '\n' ';')" \
         grep -qx "dots 1 923,100" <(first_frame $run)
 

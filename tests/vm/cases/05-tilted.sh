@@ -33,7 +33,7 @@ vantrel_end tilt
 # Started again with the Remote still turned (as on a stand), nothing changes that the kernel
 # would report: the readings it holds give the roll from the first frame.
 vantrel_start again
-wait_until "the second run to start its recording" grep -q "^remote 1 on" again.vscript
+wait_until "the second run to start its recording" grep -qs "^remote 1 on" again.vscript
 first_frame again >again.first
 grep -qx "accel 1 154 128 128" again.first && grep -qx "dots 1 612,384" again.first ||
     fail "the turned Remote's first frame was not upright: $(tr '\n' ';' <again.first)"
