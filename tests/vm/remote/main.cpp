@@ -258,19 +258,18 @@ class Remote {
                     for (const Report& r : answers) sendReport(r);
                     break;
                 }
+                // A Remote has no feature reports; the driver asks for none.
                 case UHID_GET_REPORT: {
                     uhid_event reply{};
                     reply.type = UHID_GET_REPORT_REPLY;
-                    reply.u.get_report_reply.id = ev.u.get_report.id;
-                    reply.u.get_report_reply.err = EIO;
+                    reply.u.get_report_reply = {ev.u.get_report.id, EIO, 0, {}};
                     send(reply);
                     break;
                 }
                 case UHID_SET_REPORT: {
                     uhid_event reply{};
                     reply.type = UHID_SET_REPORT_REPLY;
-                    reply.u.set_report_reply.id = ev.u.set_report.id;
-                    reply.u.set_report_reply.err = EIO;
+                    reply.u.set_report_reply = {ev.u.set_report.id, EIO};
                     send(reply);
                     break;
                 }
