@@ -54,10 +54,9 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
         return false;
     }
     std::vector<u8> rows(static_cast<size_t>(kCanvasWidth) * kCanvasHeight * 3);
-    for (int i = 0; i < kCanvasWidth * kCanvasHeight; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
+    for (size_t i = 0; i < kCanvasWords; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
     std::vector<png_bytep> rowPointers(kCanvasHeight);
-    for (int y = 0; y < kCanvasHeight; y++)
-        rowPointers[y] = &rows[static_cast<size_t>(y) * kCanvasWidth * 3];
+    for (size_t y = 0; y < kCanvasHeight; y++) rowPointers[y] = &rows[y * kCanvasWidth * 3];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         *error = trouble.writeError != 0 ? std::strerror(trouble.writeError)
