@@ -1,9 +1,9 @@
-// Makes an input device through /dev/uinput as a spec file asks, and writes the spec's events
-// into it: the other half of the uinput test in the VM (vm-evdev reads what comes out).
+// Makes an input device through /dev/uinput as a file describes it, and writes the file's
+// events into it: the other half of the uinput test in the VM (vm-evdev reads what comes out).
 //
-//   vm-uinput SPEC READY_FILE
+//   vm-uinput DEVICE_FILE READY_FILE
 //
-// SPEC has the device's description, then a line "---", then events, one a line:
+// DEVICE_FILE has the device's description, then a line "---", then events, one a line:
 //   name TEXT                       id BUS VENDOR PRODUCT VERSION
 //   property INPUT_PROP_...         key KEY_... or BTN_...      rel REL_...
 //   abs ABS_... MIN MAX FUZZ FLAT RESOLUTION
@@ -56,16 +56,16 @@ void control(int fd, unsigned long request, unsigned long value, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: vm-uinput SPEC READY_FILE");
-    std::ifstream spec(argv[1]);
-    if (!spec) fail(std::string("cannot read ") + argv[1]);
+    if (argc != 3) fail("usage: vm-uinput DEVICE_FILE READY_FILE");
+    std::ifstream description(argv[1]);
+    if (!description) fail(std::string("cannot read ") + argv[1]);
     const int fd = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
     if (fd < 0) fail(std::string("cannot open /dev/uinput: ") + std::strerror(errno));
 
     uinput_setup setup{};
     std::vector<input_event> events;
     bool describing = true;
-    for (std::string line; std::getline(spec, line);) {
+    for (std::string line; std::getline(description, line);) {
         std::istringstream in(line);
         std::vector<std::string> w;
         for (std::string word; in >> word;) w.push_back(word);
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             if (ioctl(fd, UI_ABS_SETUP, &abs) < 0)
                 fail("cannot set up " + w[1] + ": " + std::strerror(errno));
         } else {
-            fail("cannot read this line of the spec: " + line);
+            fail("cannot read this line of the description: " + line);
         }
     }
     if (ioctl(fd, UI_DEV_SETUP, &setup) < 0 || ioctl(fd, UI_DEV_CREATE) < 0)

@@ -3,10 +3,10 @@
 # ground for other cases of devices that Vantrel makes.
 . "$SOURCE/tests/vm/lib.sh"
 
-spec=$SOURCE/tests/vm/cases/07-uinput.spec
-"$TOOLS/vm-uinput" "$spec" listening &
+device=$SOURCE/tests/vm/cases/07-uinput.device
+"$TOOLS/vm-uinput" "$device" listening &
 PIDS+=($!)
-events=$(sed '1,/^---$/d' "$spec" | grep -c .)
+events=$(sed '1,/^---$/d' "$device" | grep -c .)
 "$TOOLS/vm-evdev" "Vantrel VM pointer" "$events" listening >seen.txt ||
     fail "vm-evdev failed: $(cat seen.txt)"
 diff -u "$SOURCE/tests/vm/cases/07-uinput.expected" seen.txt || fail "evdev saw another device"
