@@ -12,7 +12,7 @@ SECONDS    ?= 300
 # tests' full-screen sessions.
 PACKAGES := cmake g++ make pkg-config clang-format \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
-	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
+	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev libevdev-dev libxtst-dev \
 	xvfb xauth xdotool x11-apps evilwm imagemagick dbus python3-dbusmock \
 	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd \
 	clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 \
@@ -28,9 +28,10 @@ ARM64_TEST_BUILD   ?= $(ARM64_BUILD)/test
 ARM64_SYSROOT      := $(ARM64_BUILD)/sysroot
 ARM64_PACKAGES     := g++-aarch64-linux-gnu qemu-user
 ARM64_LIBRARIES    := libc6 libstdc++6 libpng16-16 libsdl2-2.0-0 libxwiimote2 libsdbus-c++1 \
-	libbenchmark1debian
+	libbenchmark1debian libevdev2 libxtst6
 ARM64_DEV_PACKAGES := libpng-dev zlib1g-dev libsdl2-dev libxwiimote-dev libudev-dev \
-	libsdbus-c++-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+	libsdbus-c++-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
+	libevdev-dev libxtst-dev libx11-dev libxext-dev libxi-dev x11proto-dev
 ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 	-DCMAKE_SYSROOT=$(abspath $(ARM64_SYSROOT))
 
@@ -150,14 +151,20 @@ run: build
 # The figures: the window's (idle CPU on the title screen at 60 Hz under Xvfb, the time of
 # one GRRLIB_Render, what a changed picture costs to upload, and how many frames pass from the
 # pen's sample to the picture showing it), then the headless frame in each situation against
-# the floor, lesson replay, start-up and memory. BENCH_BASELINE=path/to/vantrel puts the
-# figures of another build (say, one of an earlier commit) beside this build's.
+# the floor, lesson replay, start-up and memory; then the desktop mode's (a camera sample to
+# its pointer event, the CPU share with the pen away, the smoothing's jitter and lag).
+# BENCH_BASELINE=path/to/vantrel puts the figures of another build (say, one of an earlier
+# commit) beside this build's.
 BENCH_BASELINE ?=
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
 	bench/latency.sh $(BUILD) 5
 	@echo
 	$(BUILD)/bench/bench_frames $(if $(BENCH_BASELINE),before=$(BENCH_BASELINE) after=)$(BUILD)/vantrel
+	@echo
+	bench/desktop.sh $(BUILD) 10
+	@echo
+	$(BUILD)/bench/bench_pen_filter
 
 # The Debian package, built in a Release tree of its own: build/vantrel_<version>_<arch>.deb.
 package: deps

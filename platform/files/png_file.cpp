@@ -44,7 +44,8 @@ extern "C" void writeBytes(png_structp png, png_bytep data, size_t length) {
 extern "C" void flushBytes(png_structp) {}
 
 // `trouble` lives in the caller, outside the frame that setjmp returns to twice.
-bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
+bool encodeWith(EncodeTrouble& trouble, const u16* canvas, int width, int height,
+                std::string* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, onPngError, onPngWarning);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
@@ -53,10 +54,12 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
         *error = "out of memory";
         return false;
     }
-    std::vector<u8> rows(static_cast<size_t>(kCanvasWidth) * kCanvasHeight * 3);
-    for (size_t i = 0; i < kCanvasWords; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
-    std::vector<png_bytep> rowPointers(kCanvasHeight);
-    for (size_t y = 0; y < kCanvasHeight; y++) rowPointers[y] = &rows[y * kCanvasWidth * 3];
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<u8> rows(pixels * 3);
+    for (size_t i = 0; i < pixels; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
+    std::vector<png_bytep> rowPointers(static_cast<size_t>(height));
+    for (size_t y = 0; y < rowPointers.size(); y++)
+        rowPointers[y] = &rows[y * static_cast<size_t>(width) * 3];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         *error = trouble.writeError != 0 ? std::strerror(trouble.writeError)
@@ -64,8 +67,9 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
         return false;
     }
     png_set_write_fn(png, &trouble, writeBytes, flushBytes);
-    png_set_IHDR(png, info, kCanvasWidth, kCanvasHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 3);  // fast: --frames-dir writes one a frame
     png_write_info(png, info);
     png_write_image(png, rowPointers.data());
@@ -74,17 +78,25 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, std::string* error) {
     return true;
 }
 
-bool encode(std::FILE* file, const u16* canvas, std::string* error) {
+bool encode(std::FILE* file, const u16* canvas, int width, int height, std::string* error) {
     EncodeTrouble trouble;
     trouble.file = file;
-    return encodeWith(trouble, canvas, error);
+    return encodeWith(trouble, canvas, width, height, error);
 }
 
 }  // namespace
 
 bool writePng(const std::string& path, const u16* canvas, std::string* error, bool synced) {
+    return writePng(path, canvas, kCanvasWidth, kCanvasHeight, error, synced);
+}
+
+bool writePng(const std::string& path, const u16* pixels, int width, int height, std::string* error,
+              bool synced) {
     return writeWholeFile(
-        path, [canvas](std::FILE* file, std::string* why) { return encode(file, canvas, why); },
+        path,
+        [pixels, width, height](std::FILE* file, std::string* why) {
+            return encode(file, pixels, width, height, why);
+        },
         error, synced ? OutputFile::Durability::kSynced : OutputFile::Durability::kFlushed);
 }
 

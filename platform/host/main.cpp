@@ -8,17 +8,21 @@
 
 #include "calibration_judge.h"
 #include "degenerate_warning.h"
+#include "desktop/desktop_options.h"
+#include "desktop_session.h"
 #include "files/file_claims.h"
 #include "files/folder.h"
 #include "host/controllers.h"
 #include "input/backends.h"
 #include "input/pool.h"
 #include "input/window_input.h"
+#include "input_choice.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_options.h"
 #include "options.h"
 #include "program_end.h"
 #include "recorder.h"
+#include "session_end.h"
 #include "signals.h"
 #include "system.h"
 #include "tv_output.h"
@@ -28,64 +32,6 @@
 
 namespace vantrel {
 namespace {
-
-void say(const std::string& text) {
-    if (!text.empty()) std::cerr << "vantrel: " << text << "\n";
-}
-
-struct ChosenInput {
-    std::unique_ptr<InputSource> source;
-    const InputBackend* row = nullptr;
-};
-
-// --input NAME takes that row; auto takes the first row ready to play, or else the first
-// that waits for its devices. Either way, standard error hears who plays the Remotes.
-ChosenInput chooseInput(const Options& options, const WindowInput* window, FileClaims* files,
-                        std::function<void(const std::string&)> writePicture) {
-    const std::string& input = options.line.input;
-    const InputContext context{options.line,
-                               window != nullptr ? &window->state() : nullptr,
-                               std::cerr,
-                               !input.empty(),
-                               std::move(writePicture),
-                               files};
-    if (!input.empty()) {
-        for (const InputBackend* b : inputBackends()) {
-            if (input != b->name) continue;
-            InputChoice choice = b->create(context);
-            if (!choice.source)
-                throw ProgramEnd{kExitUsage, "--input " + input + ": " + choice.note};
-            say(choice.note);
-            return {std::move(choice.source), b};
-        }
-        throw ProgramEnd{kExitUsage, "--input " + input + ": no such input"};
-    }
-    const InputBackend* waitingRow = nullptr;
-    InputChoice waiting;
-    for (const InputBackend* b : inputBackends()) {
-        InputChoice choice = b->create(context);
-        switch (choice.readiness) {
-            case InputChoice::Readiness::kReady:
-                if (waitingRow != nullptr)
-                    say(waiting.whyNotReady + ", so " + choice.note + "; --input " +
-                        waitingRow->name + " waits for them");
-                else
-                    say(choice.note);
-                return {std::move(choice.source), b};
-            case InputChoice::Readiness::kWaiting:
-                if (waitingRow == nullptr) {
-                    waitingRow = b;
-                    waiting = std::move(choice);
-                }
-                break;
-            case InputChoice::Readiness::kUnavailable:
-                break;
-        }
-    }
-    if (waitingRow == nullptr) throw ProgramEnd{kExitFailure, "nothing here can play the Remotes"};
-    say(waiting.note);
-    return {std::move(waiting.source), waitingRow};
-}
 
 PresenterChoice choosePresenter(const PresenterContext& context) {
     for (const PresenterBackend* b : presenterBackends()) {
@@ -127,12 +73,6 @@ void makeFramesFolder(const std::string& dir) {
     if (!makeFolders(dir, 0777, &error))
         throw ProgramEnd{kExitFailure, "cannot write the frames: " + error +
                                            "; give --frames-dir a folder (made if missing)"};
-}
-
-void report(const ProgramEnd& end) {
-    // A script's own messages begin with FILE:LINE, as a compiler's do.
-    if (!end.message.empty())
-        std::cerr << (end.status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
 }
 
 int run(const Options& options) {
@@ -204,24 +144,22 @@ int run(const Options& options) {
         __crtmain();
     } catch (const ProgramEnd& end) {
         status = end.status;
-        report(end);
+        reportEnd(end);
     }
     if (!started) return status;
     // What the TV showed last, the board, and the recording, are written however the program
     // ended.
     if (!lesson->atEnd()) status = kExitFailure;
-    try {
-        if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
-    try {
-        if (recorder) recorder->finish();
-    } catch (const ProgramEnd& end) {
-        report(end);
-        status = kExitFailure;
-    }
+    writeAtEnd(
+        [&] {
+            if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
+        },
+        &status);
+    writeAtEnd(
+        [&] {
+            if (recorder) recorder->finish();
+        },
+        &status);
     return status;
 }
 
@@ -232,5 +170,6 @@ int main(int argc, char** argv) {
     vantrel::Options options;
     if (const std::optional<int> status = vantrel::parseOptions(argc, argv, &options))
         return *status;
+    if (vantrel::desktopOptions(options.line).on) return vantrel::runDesktopSession(options);
     return vantrel::run(options);
 }

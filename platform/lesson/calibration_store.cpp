@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kMagic = "vantrel-calibration";
 constexpr size_t kMaxFileSize = 4096;
 constexpr int kMaxLights = 4;
+constexpr int kMaxScreenPixels = 32767;
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
     std::vector<std::string_view> words;
@@ -76,6 +77,13 @@ std::string problemWith(const StoredCalibration& c) {
             return "target " + shortest(c.targets[i].u) + "," + shortest(c.targets[i].v) +
                    " lies outside the screen (0..1)";
     }
+    if (c.screen &&
+        !(c.screen->width > 0 && c.screen->width <= kMaxScreenPixels && c.screen->height > 0 &&
+          c.screen->height <= kMaxScreenPixels && c.screen->x >= 0 &&
+          c.screen->x <= kMaxScreenPixels && c.screen->y >= 0 && c.screen->y <= kMaxScreenPixels))
+        return "the screen " + std::to_string(c.screen->width) + "x" +
+               std::to_string(c.screen->height) + "+" + std::to_string(c.screen->x) + "+" +
+               std::to_string(c.screen->y) + " is not one a desktop can have";
     if (c.lights.size() > static_cast<size_t>(kMaxLights)) return "more than four lights";
     for (const CameraPixel& light : c.lights)
         if (!inCamera(light)) return outOfCamera(light);
@@ -85,8 +93,13 @@ std::string problemWith(const StoredCalibration& c) {
 }  // namespace
 
 std::string formatCalibration(const StoredCalibration& c) {
-    std::string text = std::string(kMagic) + " " + std::to_string(kCalibrationVersion) + "\n";
+    const int version = c.screen ? kScreenCalibrationVersion : kCalibrationVersion;
+    std::string text = std::string(kMagic) + " " + std::to_string(version) + "\n";
     text += "camera " + std::to_string(c.cameraChannel) + "\n";
+    if (c.screen)
+        text += "screen " + std::to_string(c.screen->width) + " " +
+                std::to_string(c.screen->height) + " " + std::to_string(c.screen->x) + " " +
+                std::to_string(c.screen->y) + "\n";
     for (int i = 0; i < 4; i++)
         text += "point " + std::to_string(c.captures[i].x) + " " + std::to_string(c.captures[i].y) +
                 " " + shortest(c.targets[i].u) + " " + shortest(c.targets[i].v) + "\n";
@@ -120,13 +133,15 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
         *problem = "it is not a Vantrel calibration";
         return std::nullopt;
     }
-    if (version != kCalibrationVersion) {
+    if (version != kCalibrationVersion && version != kScreenCalibrationVersion) {
         *problem = "it is of version " + std::to_string(version) + ", and this Vantrel reads " +
-                   std::to_string(kCalibrationVersion);
+                   std::to_string(kCalibrationVersion) + " and " +
+                   std::to_string(kScreenCalibrationVersion);
         return std::nullopt;
     }
     StoredCalibration c;
-    if (lines.size() < 6) {
+    const size_t firstPoint = version == kScreenCalibrationVersion ? 3 : 2;
+    if (lines.size() < firstPoint + 4) {
         *problem =
             "it ends after line " + std::to_string(lines.size()) + ", before its four points";
         return std::nullopt;
@@ -134,14 +149,23 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
     if (lines[1].size() != 2 || lines[1][0] != "camera" ||
         !wholeNumber(lines[1][1], &c.cameraChannel))
         return fail(1, "expected 'camera C'");
+    if (version == kScreenCalibrationVersion) {
+        const std::vector<std::string_view>& w = lines[2];
+        StoredScreen screen;
+        if (w.size() != 5 || w[0] != "screen" || !wholeNumber(w[1], &screen.width) ||
+            !wholeNumber(w[2], &screen.height) || !wholeNumber(w[3], &screen.x) ||
+            !wholeNumber(w[4], &screen.y))
+            return fail(2, "expected 'screen W H X Y'");
+        c.screen = screen;
+    }
     for (size_t i = 0; i < 4; i++) {
-        const std::vector<std::string_view>& w = lines[2 + i];
+        const std::vector<std::string_view>& w = lines[firstPoint + i];
         if (w.size() != 5 || w[0] != "point" || !wholeNumber(w[1], &c.captures[i].x) ||
             !wholeNumber(w[2], &c.captures[i].y) || !realNumber(w[3], &c.targets[i].u) ||
             !realNumber(w[4], &c.targets[i].v))
-            return fail(2 + i, "expected 'point X Y U V'");
+            return fail(firstPoint + i, "expected 'point X Y U V'");
     }
-    for (size_t i = 6; i < lines.size(); i++) {
+    for (size_t i = firstPoint + 4; i < lines.size(); i++) {
         const std::vector<std::string_view>& w = lines[i];
         CameraPixel light;
         if (w.size() != 3 || w[0] != "light" || !wholeNumber(w[1], &light.x) ||

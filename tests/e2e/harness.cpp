@@ -177,7 +177,7 @@ std::string screenshot(const TempDir& dir, const std::string& name) {
 
 // ---- Pictures ----
 
-Picture readPng(const std::string& path) {
+Picture readPng(const std::string& path, int width, int height) {
     Picture pic;
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -186,10 +186,12 @@ Picture readPng(const std::string& path) {
         pic.error = "cannot read " + path + ": " + image.message;
         return pic;
     }
-    if (image.width != kWidth || image.height != kHeight || image.format != PNG_FORMAT_RGB) {
+    if (image.width != static_cast<png_uint_32>(width) ||
+        image.height != static_cast<png_uint_32>(height) || image.format != PNG_FORMAT_RGB) {
         pic.error = path + " is " + std::to_string(image.width) + " x " +
                     std::to_string(image.height) + " in format " + std::to_string(image.format) +
-                    ", not 640 x 480 8-bit RGB";
+                    ", not " + std::to_string(width) + " x " + std::to_string(height) +
+                    " 8-bit RGB";
         png_image_free(&image);
         return pic;
     }
@@ -198,9 +200,9 @@ Picture readPng(const std::string& path) {
         pic.error = "cannot decode " + path + ": " + image.message;
         return pic;
     }
-    pic.width = kWidth;
-    pic.height = kHeight;
-    pic.pixels.resize(static_cast<size_t>(kWidth) * kHeight);
+    pic.width = width;
+    pic.height = height;
+    pic.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (size_t i = 0; i < pic.pixels.size(); i++)
         pic.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
     return pic;

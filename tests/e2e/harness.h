@@ -88,7 +88,8 @@ std::string readFile(const std::string& path);
 // The script line that writes the picture last presented to DIR/name.
 std::string screenshot(const TempDir& dir, const std::string& name);
 
-// A PNG as read back: 640 x 480 8-bit RGB, or `error` saying why it is not.
+// A PNG as read back: 640 x 480 (or the size given) 8-bit RGB, or `error` saying why it is
+// not.
 struct Picture {
     int width = 0;
     int height = 0;
@@ -97,7 +98,7 @@ struct Picture {
     bool ok() const { return error.empty(); }
     Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
-Picture readPng(const std::string& path);
+Picture readPng(const std::string& path, int width = kWidth, int height = kHeight);
 
 // An expected picture, drawn by the rules the screens are made of.
 class Canvas {

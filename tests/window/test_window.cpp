@@ -31,6 +31,7 @@
 #include "video/rgb565.h"
 #include "video/text_overlay.h"
 #include "watch/system_watch.h"
+#include "x_server.h"
 
 #ifndef VANTREL_BIN
 #error "VANTREL_BIN must name the program under test"
@@ -44,62 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kScale = 2;
 // Generous: an ASan build under a busy CI machine, drawing through a software GL.
 constexpr auto kEventTimeout = 60s;
-
-// A child process that is killed and reaped however the test ends.
-class Child {
-   public:
-    // The child inherits the test's descriptors, so a pipe end can be handed over; its
-    // standard error goes to `errPath` when one is given.
-    Child(std::vector<std::string> argv, const std::vector<std::string>& env,
-          const std::string& errPath = "") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Even if the test itself is killed (a ctest timeout), nothing outlives it.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            const int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            if (!errPath.empty()) {
-                const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (err >= 0) dup2(err, 2);
-            }
-            std::vector<char*> args;
-            for (std::string& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit status, or nothing if it is still running after `timeout`.
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        while (!status_) {
-            int st = 0;
-            const pid_t r = waitpid(pid_, &st, WNOHANG);
-            if (r == pid_) {
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                break;
-            }
-            if (Clock::now() > until) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-   private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 struct Image {
     int w = 0, h = 0;
@@ -241,31 +186,9 @@ class WindowSession : public ::testing::Test {
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    // Xvfb picks a free display itself and writes its number on the pipe it is given.
     void startXvfb() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb.emplace(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     screen + "x24", "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{});
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto until = Clock::now() + kEventTimeout;
-        while (number.find('\n') == std::string::npos && Clock::now() < until) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary string.
-        display.assign(":").append(number, 0, number.find('\n'));
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+        display = startXServer(screen + "x24", &xvfb);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     }
 
     std::vector<std::string> programEnv() const {
