@@ -127,14 +127,20 @@ run: build
 # The figures: the window's (idle CPU on the title screen at 60 Hz under Xvfb, the time of
 # one GRRLIB_Render, what a changed picture costs to upload, and how many frames pass from the
 # pen's sample to the picture showing it), then the headless frame in each situation against
-# the floor, lesson replay, start-up and memory. BENCH_BASELINE=path/to/vantrel puts the
-# figures of another build (say, one of an earlier commit) beside this build's.
+# the floor, lesson replay, the demo with --frames-dir, start-up and memory, and what a PNG
+# costs and weighs for each use (the demo's frames as saves and as frames).
+# BENCH_BASELINE=path/to/vantrel puts the figures of another build (say, one of an earlier
+# commit) beside this build's.
 BENCH_BASELINE ?=
 bench: build
 	bench/idle_cpu.sh $(BUILD) 10
 	bench/latency.sh $(BUILD) 5
 	@echo
 	$(BUILD)/bench/bench_frames $(if $(BENCH_BASELINE),before=$(BENCH_BASELINE) after=)$(BUILD)/vantrel
+	@echo
+	rm -rf $(BUILD)/bench-demo-frames
+	$(BUILD)/vantrel --headless --script examples/demo.vscript --frames-dir $(BUILD)/bench-demo-frames
+	$(BUILD)/bench/bench_png $(BUILD)/bench-demo-frames
 
 # The Debian package, built in a Release tree of its own: build/vantrel_<version>_<arch>.deb.
 package: deps
