@@ -61,9 +61,9 @@ $(TEST_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON \
 	  -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON
 
-# The package_build tests compile while the other tests run: a quarter of the jobs, at least 2
-# (ctest counts them among its own).
-PACKAGE_JOBS = $(shell j=$$(( $(JOBS) / 4 )); echo $$(( j < 2 ? 2 : j )))
+# The package_build tests compile while the other tests run, with half of the jobs (two of
+# two or three), which ctest counts among its own.
+PACKAGE_JOBS = $(shell j=$$(( $(JOBS) / 2 )); echo $$(( j >= 2 ? j : ($(JOBS) >= 2 ? 2 : 1) )))
 
 # The suite includes a short run of each fuzz target (fuzz/run.sh), built beside it.
 test: deps $(TEST_BUILD)/CMakeCache.txt fuzz-build
