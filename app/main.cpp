@@ -28,8 +28,9 @@ static const int buttonMinus = WPAD_BUTTON_MINUS;
 static const int padStart = PAD_BUTTON_START;
 
 int buttonPushed(int buttons) {
-    if (WPAD_ButtonsDown(wiimotenum) & buttons) return 1;
-    return (WPAD_ButtonsDown(wbwiimotenum) & buttons) ? 1 : 0;
+    const u32 mask = static_cast<u32>(buttons);
+    if (WPAD_ButtonsDown(wiimotenum) & mask) return 1;
+    return (WPAD_ButtonsDown(wbwiimotenum) & mask) ? 1 : 0;
 }
 
 void reboot(void) {

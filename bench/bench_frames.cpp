@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "grrlib.h"
+#include "text.h"
 
 extern char** environ;
 
@@ -254,7 +255,9 @@ RunResult runScript(const Executable& exe, const fs::path& script, const fs::pat
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw Failure(exe.path + " failed on " + script.string() + ":\n" + slurp(errors));
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     RunResult r;
     r.wallSeconds = std::chrono::duration<double>(end - start).count();
     r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -382,12 +385,7 @@ void usage(const char* why) {
 }
 
 bool parseNumber(const char* text, long low, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < low) return false;
-    *out = value;
-    return true;
+    return vantrel::parseWhole(std::string_view(text), out, low) == vantrel::WholeError::kNone;
 }
 
 int parseArguments(int argc, char** argv, Settings* settings) {
@@ -469,7 +467,8 @@ int measure(const Settings& settings, const FloorReporter& floors, const fs::pat
                 bestLong[e] = std::min(bestLong[e], runScript(exes[e], longPath, work).cpuSeconds);
             }
         for (size_t e = 0; e < exes.size(); e++)
-            cost[s][e] = std::max(0.0, bestLong[e] - bestShort[e]) / settings.frames * 1e6;
+            cost[s][e] = std::max(0.0, bestLong[e] - bestShort[e]) /
+                         static_cast<double>(settings.frames) * 1e6;
     }
 
     // The lesson, start-up and memory.
@@ -574,10 +573,10 @@ int measure(const Settings& settings, const FloorReporter& floors, const fs::pat
     row("start-up to the first presented picture, ms",
         [&](size_t e) { return fixed(startupBest[e] * 1e3, 2); });
     row("peak memory, lesson replay (ru_maxrss), MiB",
-        [&](size_t e) { return fixed(rss[e] / 1024.0, 1); });
+        [&](size_t e) { return fixed(static_cast<double>(rss[e]) / 1024.0, 1); });
     if (pngFrames > 0)
         row("peak memory, with --frames-dir, MiB",
-            [&](size_t e) { return fixed(pngRss[e] / 1024.0, 1); });
+            [&](size_t e) { return fixed(static_cast<double>(pngRss[e]) / 1024.0, 1); });
     return 0;
 }
 

@@ -48,7 +48,8 @@ void RenderShortSegment(benchmark::State& state) {
     for (auto _ : state) {
         ink++;
         for (int y = 200; y <= 210; y++)
-            for (int x = 300; x <= 310; x++) canvas[y * kCanvasWidth + x] = ink;
+            for (int x = 300; x <= 310; x++)
+                canvas[static_cast<size_t>(y * kCanvasWidth + x)] = ink;
         GRRLIB_Render();
     }
     VIDEO_WaitVSync();
@@ -61,7 +62,7 @@ void RenderWholePicture(benchmark::State& state) {
     for (auto _ : state) {
         ink++;
         for (int y = 0; y < kCanvasHeight; y++)
-            canvas[y * kCanvasWidth + (ink % kCanvasWidth)] = ink;
+            canvas[static_cast<size_t>(y * kCanvasWidth + ink % kCanvasWidth)] = ink;
         GRRLIB_Render();
     }
     VIDEO_WaitVSync();

@@ -58,7 +58,13 @@ run() { env -u LD_LIBRARY_PATH "${emulator[@]}" "$@"; }
 echo "== the control fields"
 check "Package is vantrel" test "$(field Package)" = vantrel
 check "Section is education" test "$(field Section)" = education
-check "Recommends bluez" grep -qw bluez <<<"$(field Recommends)"
+recommended=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
+check "Recommends bluez (for pairing)" grep -qx bluez <<<"$recommended"
+# What SDL's kmsdrm driver opens at run time to make its window: the EGL loader, a GL library
+# and Mesa's drivers.
+for package in libegl1 libopengl0 libgl1-mesa-dri; do
+    check "Recommends $package (for a window on a board with no desktop)" grep -qx "$package" <<<"$recommended"
+done
 for library in libc6 libsdl2-2.0-0 libxwiimote2 libpng16-16; do
     check "Depends names $library (found by dpkg-shlibdeps)" grep -q "\b$library (>=" <<<"$(field Depends)"
 done
@@ -75,11 +81,14 @@ shopt -u nullglob
 check "one AppStream file in usr/share/metainfo" test ${#metainfo[@]} -eq 1
 expected=(
     usr/bin/vantrel usr/bin/vantrel-alt
-    usr/lib/udev/rules.d/70-vantrel-wiimote.rules
+    usr/lib/udev/rules.d/70-vantrel-wiimote.rules usr/lib/sysusers.d/vantrel.conf
     usr/share/applications/vantrel.desktop
     usr/share/icons/hicolor/scalable/apps/vantrel.svg
     usr/share/man/man1/vantrel.1.gz usr/share/man/man1/vantrel-alt.1.gz
     usr/share/doc/vantrel/README.md usr/share/doc/vantrel/copyright
+    usr/share/doc/vantrel/docs/using.md usr/share/doc/vantrel/docs/hardware.md
+    usr/share/doc/vantrel/docs/command-line.md usr/share/doc/vantrel/docs/developing.md
+    usr/share/doc/vantrel/docs/images/board.png usr/share/doc/vantrel/docs/images/test-screen.png
     usr/share/doc/vantrel/changelog.gz
     usr/share/doc/vantrel/examples/demo.vscript usr/share/doc/vantrel/examples/vantrel.service
 )
@@ -156,6 +165,12 @@ while read -r path; do
     check "the file the manual page names is in the package: $path" test -e "$root$path"
 done < <(sed -n '/^\.SH FILES/,/^\.SH /p' "$page" | sed -n 's/^\.I \(\/.*\)/\1/p' | sed 's/\\-/-/g')
 
+echo "== the documents"
+# The README and docs/ as installed, with the same checker as the tree's.
+links=$(/usr/bin/python3 "$(dirname "$0")/../tests/docs/check_links.py" "$root/usr/share/doc/vantrel" 2>&1)
+check "every link of the installed documents resolves" test $? -eq 0
+echo "$links"
+
 echo "== the example systemd unit"
 unit=$scratch/vantrel.service
 sed "s#^ExecStart=/usr/bin/#ExecStart=$root/usr/bin/#" "$root/usr/share/doc/vantrel/examples/vantrel.service" >"$unit"
@@ -163,6 +178,57 @@ report=$(systemd-analyze verify --man=no "$unit" 2>&1)
 status=$?
 [ -n "$report" ] && echo "$report"
 check "systemd-analyze verify accepts it" test $status -eq 0 -a -z "$report"
+# The console is the unit's own while it runs and the login prompt's again after, and a TV
+# that is still off cannot make systemd give up on it.
+for setting in TTYPath=/dev/tty1 StandardInput=tty Conflicts=getty@tty1.service \
+    OnSuccess=getty@tty1.service StartLimitIntervalSec=0 Restart=always RestartSec=2; do
+    check "the unit sets $setting" grep -qx "$setting" "$unit"
+done
+
+echo "== the board's user and the pictures a teacher copies off"
+# The package's postinst, run on a copy of the unpacked package as dpkg would on a board.
+board=$scratch/board
+cp -a "$root" "$board" && mkdir -p "$board/etc"
+DPKG_ROOT=$board sh "$control/postinst" configure
+check "the postinst runs" test $? -eq 0
+user=$(sed -n 's/^User=//p' "$unit")
+state=/var/lib/$(sed -n 's/^StateDirectory=//p' "$unit")
+home=$(sed -n 's/^Environment=HOME=//p' "$unit")
+home=${home//%S//var/lib}
+check "the postinst makes the unit's user $user, at home in $state" \
+    grep -q "^$user:x:[0-9]*:[0-9]*:[^:]*:$state:" "$board/etc/passwd"
+check "the postinst makes the group $user" grep -q "^$user:x:" "$board/etc/group"
+check "the unit's HOME is its state folder ($home)" test "$home" = "$state"
+# A session saved as the unit runs it: its umask, its state folder as systemd makes it, and
+# the Pictures folder the window's save uses by default.
+mkdir -p "$board/var/lib"
+mkdir -m "$(sed -n 's/^StateDirectoryMode=//p' "$unit")" "$board$home"
+session=$scratch/session.vscript
+{
+    printf 'remote 0 on\nremote 1 on\ndots 1 900,100\nframe 5\npress 0 A\nframe 5\n'
+    for target in 338,235 661,244 333,523 674,539; do
+        printf 'dots 1 900,100 %s\nframe 5\ndots 1 900,100\nframe 5\n' "$target"
+    done
+    printf 'dots 1 900,100 372,288\nframe\ndots 1 900,100 420,300\nframe\ndots 1 900,100\nframe\n'
+    printf 'press 0 ONE\nframe 3\n'
+} >"$session"
+(
+    umask "$(sed -n 's/^UMask=//p' "$unit")"
+    unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME
+    export HOME=$board$home SDL_VIDEODRIVER=dummy
+    run "$root/usr/bin/vantrel" --script "$session"
+) >"$scratch/session.log" 2>&1
+check "a session with the unit's settings saves the board" test $? -eq 0
+shopt -s nullglob
+pictures=("$board$home"/Pictures/Vantrel/*.png)
+shopt -u nullglob
+check "one picture in $home/Pictures/Vantrel" test ${#pictures[@]} -eq 1
+[ ${#pictures[@]} -eq 1 ] || cat "$scratch/session.log"
+# The vantrel group may enter every folder down to the pictures and read them; others may not.
+modes=$(cd "$board$home" && stat -c '%a %n' . Pictures Pictures/Vantrel Pictures/Vantrel/*.png)
+want=$(printf '750 %s\n' . Pictures Pictures/Vantrel; printf '640 %s\n' "${pictures[@]#"$board$home/"}")
+check "folders 0750 and pictures 0640 from $home down" test "$modes" = "$want"
+[ "$modes" = "$want" ] || echo "$modes"
 
 if [ -n "$reference" ]; then
     echo "== the packaged program's pictures"

@@ -23,7 +23,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Pairing the Remotes takes BlueZ; a machine that only replays scripts does without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bluez)
+# SDL's kmsdrm driver (a board with no desktop) draws through EGL: it opens libEGL.so.1 and a
+# GL library (libOpenGL.so.0 without X) and fails without them, and Mesa's DRI drivers do the
+# drawing. SDL loads them at run time, so dpkg-shlibdeps cannot find them; a desktop has them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, libegl1, libopengl0, libgl1-mesa-dri")
+# Makes the system user of the example systemd unit (see vantrel.sysusers).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/postinst)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -16,6 +16,7 @@
 
 #include "font5.h"
 #include "grrlib.h"
+#include "line_model.h"
 
 namespace {
 
@@ -39,40 +40,11 @@ struct Model {
             canvas()[y * kWidth + x] = color;
     }
 
-    // The stepping rule, every quantity a 16-bit signed number that wraps, except the error
-    // sum and the spans, which do not overflow.
     void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, u16 color) {
-        const auto wrap = [](long v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); };
-        const int16_t dx = wrap(x2 - x1), dy = wrap(y2 - y1);
-        const int16_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-        const long nx = (dx < 0 ? -static_cast<long>(dx) : dx) + 1;
-        const long ny = (dy < 0 ? -static_cast<long>(dy) : dy) + 1;
-        int16_t px = x1, py = y1;
-        long e = 0;
-        if (nx >= ny) {
-            for (long i = 0; i < nx; i++) {
-                put(px, py, color);
-                e += ny;
-                px = wrap(px + sx);
-                if (e >= nx) {
-                    e -= nx;
-                    py = wrap(py + sy);
-                }
-            }
-        } else {
-            for (long i = 0; i < ny; i++) {
-                put(px, py, color);
-                e += nx;
-                if (e >= ny) {
-                    e -= ny;
-                    px = wrap(px + sx);
-                }
-                py = wrap(py + sy);
-            }
-        }
+        line_model::line(x1, y1, x2, y2, [&](int16_t x, int16_t y) { put(x, y, color); });
     }
 
-    static int16_t cut(long long v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+    static int16_t cut(long long v) { return line_model::wrap16(v); }
 
     void rectangle(int x, int y, int hight, int widht, u16 color, bool filled) {
         const long long left = x, top = y, right = left + widht, bottom = top + hight;
@@ -127,7 +99,7 @@ class Inputs {
     bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
     template <typename T>
     T oneOf(const std::vector<T>& values) {
-        return values[between(0, static_cast<long long>(values.size()) - 1)];
+        return values[static_cast<size_t>(between(0, static_cast<long long>(values.size()) - 1))];
     }
 
     // Near the canvas and its edges, at the ends of the 16-bit range, or anywhere in it.

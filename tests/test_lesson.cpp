@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dimensions.h"
+#include "files/folder.h"
 #include "files/user_dirs.h"
 #include "input/window_input.h"
 #include "lesson/board_saver.h"
@@ -242,7 +243,7 @@ TEST_F(Boards, NamesInLocalTimeNeverOverAnExistingFile) {
     const std::string base = (dir / "Pictures/Vantrel/vantrel-2024-03-05-090807").string();
     write(base + "-2.png", "somebody's picture");
     std::vector<std::string> saved;
-    for (int i = 0; i < 3; i++) {
+    for (size_t i = 0; i < 3; i++) {
         board[1000 + i] = 0x0000;
         const BoardSaver::Outcome outcome = saver.save(board.data());
         ASSERT_TRUE(outcome.saved) << outcome.error;
@@ -258,7 +259,9 @@ TEST_F(Boards, MarksAreWhatNoSaveHasKept) {
     std::vector<u16> board = whiteBoard();
     saver.newBoard(board.data());
     EXPECT_FALSE(saver.hasUnsavedMarks(board.data()));
-    const auto at = [&board](int x, int y) -> u16& { return board[y * kCanvasWidth + x]; };
+    const auto at = [&board](int x, int y) -> u16& {
+        return board[static_cast<size_t>(y * kCanvasWidth + x)];
+    };
     // The swatch and the tool icon change with the colour and the tool: no mark.
     at(50, 435) = 0xf000;
     at(130, 430) = 0x0000;
@@ -267,7 +270,7 @@ TEST_F(Boards, MarksAreWhatNoSaveHasKept) {
     for (const auto& [x, y] :
          {std::pair{34, 435}, {66, 435}, {50, 419}, {146, 430}, {0, 0}, {639, 479}}) {
         std::vector<u16> marked = board;
-        marked[y * kCanvasWidth + x] = 0x0000;
+        marked[static_cast<size_t>(y * kCanvasWidth + x)] = 0x0000;
         EXPECT_TRUE(saver.hasUnsavedMarks(marked.data())) << x << "," << y;
     }
     at(300, 200) = 0x0000;

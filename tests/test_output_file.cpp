@@ -133,14 +133,14 @@ TEST_F(OutputFiles, APictureThatCannotBeWrittenSaysWhy) {
 
 TEST_F(OutputFiles, AFolderIsMadeWhenMissingAndAnythingElseIsRefused) {
     std::string error;
-    EXPECT_TRUE(makeFolder(dir / "frames", &error));
+    EXPECT_TRUE(makeFolders(dir / "frames", 0777, &error));
     EXPECT_TRUE(fs::is_directory(dir / "frames"));
-    EXPECT_TRUE(makeFolder(dir / "frames", &error)) << "there already";
-    EXPECT_FALSE(makeFolder("/dev/null", &error));
-    EXPECT_EQ(error, "it is not a folder");
+    EXPECT_TRUE(makeFolders(dir / "frames", 0777, &error)) << "there already";
+    EXPECT_FALSE(makeFolders("/dev/null", 0777, &error));
+    EXPECT_EQ(error, "/dev/null is not a folder");
     write(dir / "file", "x");
-    EXPECT_FALSE(makeFolder(dir / "file", &error));
-    EXPECT_EQ(error, "it is not a folder");
+    EXPECT_FALSE(makeFolders(dir / "file", 0777, &error));
+    EXPECT_EQ(error, (dir / "file").string() + " is not a folder");
 }
 
 bool frameName(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "input/remote_listing.h"
 #include "input/wiimote.h"
 
 namespace vantrel {
@@ -24,7 +25,7 @@ class ListingBackend : public WiimoteBackend {
         return out;
     }
     std::vector<RemoteInfo> arrivals() override { return {}; }
-    OpenResult open(const RemoteInfo&) override { return {nullptr, OpenError::kOther, "no"}; }
+    OpenResult open(const RemoteInfo&) const override { return {nullptr, OpenError::kOther, "no"}; }
     RemoteDetails details(const RemoteInfo& remote) override { return remotes.at(remote.path); }
 };
 

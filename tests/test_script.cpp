@@ -293,9 +293,9 @@ TEST(ScriptReplay, StartupReadsTheStateBeforeTheFirstFrameThenFramesRepeatIt) {
     expected.padButtons = PAD_BUTTON_START;
     EXPECT_TRUE(r.startup == expected);
     ASSERT_EQ(r.frames.size(), 5u);
-    for (int f = 0; f < 3; f++) EXPECT_TRUE(r.frames[f] == expected) << f;
+    for (size_t f = 0; f < 3; f++) EXPECT_TRUE(r.frames[f] == expected) << f;
     expected.remotes[1].accel = {0, 0, 0};
-    for (int f = 3; f < 5; f++) EXPECT_TRUE(r.frames[f] == expected) << f;
+    for (size_t f = 3; f < 5; f++) EXPECT_TRUE(r.frames[f] == expected) << f;
     EXPECT_EQ(r.frames[0].remotes[1].dots[0].visible, 1);
     EXPECT_EQ(r.frames[0].remotes[1].dots[1].visible, 0);
 }

@@ -50,7 +50,7 @@ TEST(PerspectiveView, CornersLandOnTheViewAndTheCentreWhereTheDiagonalsCross) {
     for (const auto& q : views) {
         const PerspectiveView view(q);
         const double uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
+        for (size_t i = 0; i < 4; i++) {
             const CameraPoint p = view.map(uv[i][0], uv[i][1]);
             EXPECT_NEAR(p.x, q[i].x, 1e-9) << "corner " << i;
             EXPECT_NEAR(p.y, q[i].y, 1e-9) << "corner " << i;
@@ -223,15 +223,15 @@ KeyRows bindingRows() {
     return rows;
 }
 
-// The README's key table and the manual page's KEYS are the bindings' own, row for row.
-TEST(SimKeys, TheReadmeAndTheManualListTheBindings) {
-    std::ifstream readme(VANTREL_README);
-    ASSERT_TRUE(readme) << VANTREL_README;
+// The documents' key table and the manual page's KEYS are the bindings' own, row for row.
+TEST(SimKeys, TheDocumentsAndTheManualListTheBindings) {
+    std::ifstream doc(VANTREL_KEYS_DOC);
+    ASSERT_TRUE(doc) << VANTREL_KEYS_DOC;
     KeyRows rows;
     std::string line;
     bool inKeys = false;
-    while (std::getline(readme, line)) {
-        if (line == "### Keys")
+    while (std::getline(doc, line)) {
+        if (line == "### Keys in the window")
             inKeys = true;
         else if (inKeys && line.rfind("#", 0) == 0)
             break;
@@ -241,7 +241,7 @@ TEST(SimKeys, TheReadmeAndTheManualListTheBindings) {
         rows.emplace_back(line.substr(2, middle - 2),
                           line.substr(middle + 3, line.size() - middle - 5));
     }
-    EXPECT_EQ(rows, bindingRows()) << "README.md";
+    EXPECT_EQ(rows, bindingRows()) << VANTREL_KEYS_DOC;
 
     // In the manual, each key is a tagged paragraph: the keys on one line, the meaning on the
     // next, with troff's \- for each minus.
@@ -381,10 +381,10 @@ TEST(WindowLayout, EachBlockOfTheScaledPictureIsOneCanvasPixel) {
 
 struct OptionsCase {
     std::vector<std::string> args;
-    int status;  // -1 goes on
+    std::optional<int> status;  // nothing: goes on
 };
 
-int parse(const std::vector<std::string>& args, Options* options) {
+std::optional<int> parse(const std::vector<std::string>& args, Options* options) {
     std::vector<std::string> all{"vantrel"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -393,9 +393,10 @@ int parse(const std::vector<std::string>& args, Options* options) {
 }
 
 TEST(SimOptions, TheCommandLineChecksTheWindowsAndCamerasOptions) {
+    constexpr std::nullopt_t on = std::nullopt;
     const OptionsCase cases[] = {
-        {{}, -1},
-        {{"--input", "sim", "--sim-light", "1,2", "--sim-light", "3,4", "--sim-light", "5,6"}, -1},
+        {{}, on},
+        {{"--input", "sim", "--sim-light", "1,2", "--sim-light", "3,4", "--sim-light", "5,6"}, on},
         {{"--sim-light", "1,2", "--sim-light", "3,4", "--sim-light", "5,6", "--sim-light", "7,8"},
          2},
         {{"--sim-light", "none", "--sim-light", "1,2"}, 2},
@@ -408,14 +409,15 @@ TEST(SimOptions, TheCommandLineChecksTheWindowsAndCamerasOptions) {
         {{"--sim-view", "300,200,700,210,290,560,720,x"}, 2},
         {{"--headless", "--input", "sim"}, 2},
         {{"--script", "s.vscript", "--input", "sim"}, 2},
-        {{"--input", "wiimote"}, -1},
+        {{"--input", "wiimote"}, on},
         {{"--input", "joystick"}, 2},
         {{"--input", "script"}, 2},  // without --script
-        {{"--input", "script", "--script", "s.vscript"}, -1},
+        {{"--input", "script", "--script", "s.vscript"}, on},
         {{"--input", "wiimote", "--script", "s.vscript"}, 2},
         {{"--scale", "0"}, 2},
         {{"--scale", "9"}, 2},
         {{"--tv", "secam"}, 2},
+        {{"--tv", "1"}, 2},  // the words only, not the numbers they stand for
     };
     for (const OptionsCase& c : cases) {
         Options options;
@@ -430,23 +432,31 @@ TEST(SimOptions, ValuesReachTheSettings) {
     ASSERT_EQ(parse({"--tv", "pal", "--scale", "3", "--fullscreen", "--sim-view",
                      "10,10,1000,20,30,700,990,760", "--sim-light", "none"},
                     &options),
-              -1);
+              std::nullopt);
     EXPECT_EQ(options.tvStandard, 1u);  // VI_PAL
-    EXPECT_EQ(windowSettingsChosen().scale, 3);
-    EXPECT_TRUE(windowSettingsChosen().fullscreen);
-    EXPECT_TRUE(simSettingsChosen().lights.empty());
-    EXPECT_EQ(simSettingsChosen().view[3].x, 990);
-    EXPECT_EQ(simSettingsChosen().view[2].y, 700);
+    EXPECT_EQ(windowSettings(options.line).scale, 3);
+    EXPECT_TRUE(windowSettings(options.line).fullscreen);
+    SimSettings sim;
+    std::string error;
+    ASSERT_TRUE(readSimSettings(options.line, &sim, &error)) << error;
+    EXPECT_TRUE(sim.lights.empty());
+    EXPECT_EQ(sim.view[3].x, 990);
+    EXPECT_EQ(sim.view[2].y, 700);
 
-    // A second parse starts from the defaults again.
+    // What is not given keeps its default.
     Options defaults;
-    ASSERT_EQ(parse({"--tv", "pal-m", "--sim-light", "5,6", "--sim-light", "7,8"}, &defaults), -1);
+    ASSERT_EQ(parse({"--tv", "pal-m", "--sim-light", "5,6", "--sim-light", "7,8"}, &defaults),
+              std::nullopt);
     EXPECT_EQ(defaults.tvStandard, 2u);  // VI_MPAL
-    ASSERT_EQ(simSettingsChosen().lights.size(), 2u);
-    EXPECT_EQ(simSettingsChosen().lights[1].x, 7);
-    EXPECT_EQ(simSettingsChosen().view[1].x, 700);
-    EXPECT_EQ(windowSettingsChosen().scale, 2);
-    EXPECT_FALSE(windowSettingsChosen().fullscreen);
+    ASSERT_TRUE(readSimSettings(defaults.line, &sim, &error)) << error;
+    ASSERT_EQ(sim.lights.size(), 2u);
+    EXPECT_EQ(sim.lights[1].x, 7);
+    EXPECT_EQ(sim.view[1].x, 700);
+    EXPECT_EQ(windowSettings(defaults.line).scale, 2);
+    EXPECT_FALSE(windowSettings(defaults.line).fullscreen);
+    Options none;
+    ASSERT_EQ(parse({}, &none), std::nullopt);
+    EXPECT_EQ(none.tvStandard, 0u);  // VI_NTSC
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // WiimoteSource and the samples are checked.
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +23,10 @@
 
 #include "host/controllers.h"
 #include "host/recorder.h"
+#include "input/remote_listing.h"
 #include "input/script.h"
 #include "input/wiimote.h"
+#include "input/wiimote_row.h"
 #include "input/window_input.h"
 #include "program_end.h"
 
@@ -59,6 +62,7 @@ struct FakeRemote {
     // An open that takes this long, unless the test lets it finish sooner.
     std::chrono::milliseconds openTime{0};
     bool openUnderWay = false;
+    std::string openedBy;  // the name of the thread that opened it
 };
 
 // Opens run on the source's own thread, so everything in the world is reached under `lock`,
@@ -148,10 +152,13 @@ class FakeBackend : public WiimoteBackend {
         world_.arriving.clear();
         return out;
     }
-    OpenResult open(const RemoteInfo& remote) override {
+    OpenResult open(const RemoteInfo& remote) const override {
         std::unique_lock hold(world_.lock);
         FakeRemote& r = world_.remotes[remote.path];
         r.opens++;
+        char thread[16] = {};
+        pthread_getname_np(pthread_self(), thread, sizeof thread);
+        r.openedBy = thread;
         if (r.openTime.count() > 0) {
             r.openUnderWay = true;
             world_.released.wait_for(hold, r.openTime,
@@ -340,7 +347,7 @@ TEST(WiimoteReadings, AccelerometerBytesAndCameraSlots) {
         EXPECT_EQ(r.accel.x, c.accel.x);
         EXPECT_EQ(r.accel.y, c.accel.y);
         EXPECT_EQ(r.accel.z, c.accel.z);
-        for (int i = 0; i < 4; i++) {
+        for (size_t i = 0; i < 4; i++) {
             EXPECT_EQ(r.dots[i].x, c.dots[i].first) << "slot " << i;
             EXPECT_EQ(r.dots[i].y, c.dots[i].second) << "slot " << i;
         }
@@ -575,8 +582,9 @@ TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
     world.send("/cam", dotsAt({seen(600, 300)}));
     std::ostringstream messages;
     WindowInputState keys;
-    InputChoice choice =
-        chooseRealRemotes(std::make_unique<FakeBackend>(world), {&keys, messages, false, nullptr});
+    const CommandLine noOptions;
+    InputChoice choice = chooseRealRemotes(std::make_unique<FakeBackend>(world),
+                                           {noOptions, &keys, messages, false, nullptr});
     ASSERT_EQ(choice.readiness, InputChoice::Readiness::kReady);
     EXPECT_NE(choice.note.find("the keyboard plays Wiimote #1"), std::string::npos) << choice.note;
     EXPECT_EQ(world.remotes["/cam"].channelShown, 1) << "its LED shows Wiimote #2";
@@ -614,14 +622,14 @@ TEST(WiimoteChannels, OneRemoteInAWindowIsTheCameraBesideTheKeyboard) {
     World alone;
     alone.plug("/only");
     choice = chooseRealRemotes(std::make_unique<FakeBackend>(alone),
-                               {nullptr, messages, false, nullptr});
+                               {noOptions, nullptr, messages, false, nullptr});
     ASSERT_EQ(choice.readiness, InputChoice::Readiness::kReady);
     EXPECT_EQ(alone.remotes["/only"].channelShown, 0);
     EXPECT_FALSE(choice.source->startup().remotes[1].connected);
 
     World none;
-    choice =
-        chooseRealRemotes(std::make_unique<FakeBackend>(none), {&keys, messages, false, nullptr});
+    choice = chooseRealRemotes(std::make_unique<FakeBackend>(none),
+                               {noOptions, &keys, messages, false, nullptr});
     EXPECT_EQ(choice.readiness, InputChoice::Readiness::kWaiting);
 }
 
@@ -830,6 +838,7 @@ TEST(WiimoteOpening, AnOpenThatTakesSecondsHoldsUpNoFrame) {
     }
     EXPECT_TRUE(s.remotes[1].connected);
     EXPECT_EQ(rig.world.now("/slow").channelShown, 1);
+    EXPECT_EQ(rig.world.now("/slow").openedBy, "remote opener") << "a thread of its own, named";
 }
 
 // The program may end while a Remote is being opened: the open is waited for, and what it

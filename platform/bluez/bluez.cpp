@@ -8,23 +8,16 @@
 #include <cstring>
 #include <system_error>
 
+#include "text.h"
+
 namespace vantrel::bluez {
 namespace {
 
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 constexpr char kObjectManagerInterface[] = "org.freedesktop.DBus.ObjectManager";
 
-bool startsWith(const std::string& s, const char* prefix) {
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 bool contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
-}
-
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 }  // namespace
@@ -58,8 +51,8 @@ Failure failureOf(const sdbus::Error& error) {
     const std::string& n = f.name;
     if (n == "org.freedesktop.DBus.Error.ServiceUnknown" ||
         n == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
-        startsWith(n, "org.freedesktop.DBus.Error.Spawn") ||
-        startsWith(n, "org.freedesktop.systemd1."))
+        n.starts_with("org.freedesktop.DBus.Error.Spawn") ||
+        n.starts_with("org.freedesktop.systemd1."))
         f.trouble = Trouble::kServiceMissing;
     else if (n == "org.freedesktop.DBus.Error.AccessDenied" ||
              n == "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired" ||
@@ -75,7 +68,7 @@ Failure failureOf(const sdbus::Error& error) {
     else if (n == "org.freedesktop.DBus.Error.Disconnected" ||
              n == "org.freedesktop.DBus.Error.NoServer" ||
              n == "org.freedesktop.DBus.Error.FileNotFound" ||
-             startsWith(n, "System.Error.ECONN") || n == "System.Error.ENOTCONN")
+             n.starts_with("System.Error.ECONN") || n == "System.Error.ENOTCONN")
         f.trouble = Trouble::kNoBus;
     return f;
 }
@@ -194,8 +187,10 @@ void Client::setLater(const std::string& path, const char* interface, const char
 }
 
 void Client::wait(Clock::time_point until, const sigset_t* mask) {
-    while (connection_->processPendingRequest()) {
-    }
+    // What was there already may be what the caller waits for: it looks again before any wait.
+    bool handled = false;
+    while (connection_->processPendingRequest()) handled = true;
+    if (handled) return;
     const sdbus::IConnection::PollData data = connection_->getEventLoopPollData();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() < 0) left = std::chrono::milliseconds(0);

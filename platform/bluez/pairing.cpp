@@ -2,16 +2,18 @@
 
 #include <signal.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "bluez/agent.h"
 #include "bluez/bluez.h"
 #include "bluez/known_remotes.h"
+#include "paths.h"
 #include "program_end.h"
 
 namespace vantrel {
@@ -75,7 +77,7 @@ std::string remotesText(int n) {
 }
 
 std::string adapterName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
+    return nameOf(path);
 }
 
 // hci2 before hci10.
@@ -93,6 +95,8 @@ struct Device {
     bool trusted = false;
     bool connected = false;
     bool seen = false;  // found by the scan running now (BlueZ shows its signal strength)
+    // Paired or connected during this run: a failure to connect is then not a stale key.
+    bool keyWorks = false;
     bool announced = false;
     State state = State::kWaiting;
     Clock::time_point retryAt;
@@ -105,16 +109,31 @@ class Pairing {
 
     int run() {
         StopSignals signals;
-        const int status = start();
-        if (status >= 0) return status;
+        if (const std::optional<int> status = start()) return *status;
         const int result = loop(signals);
         finish();
         return result;
     }
 
    private:
-    // Everything up to the scan; -1 to go on, or the exit status.
-    int start() {
+    enum class Step { kTrusting, kPairing, kConnecting, kForgetting };
+
+    static const char* said(Step step) {
+        switch (step) {
+            case Step::kTrusting:
+                return "trusting";
+            case Step::kPairing:
+                return "pairing";
+            case Step::kConnecting:
+                return "connecting";
+            case Step::kForgetting:
+                return "removing the old pairing";
+        }
+        return "";
+    }
+
+    // Everything up to the scan: nothing to go on, or the exit status.
+    std::optional<int> start() {
         try {
             client_ = std::make_unique<bluez::Client>();
         } catch (const sdbus::Error& e) {
@@ -143,11 +162,10 @@ class Pairing {
         } catch (const sdbus::Error& e) {
             return failBecause(e, "the bluetooth service did not answer");
         }
-        const int chosen = chooseAdapter(objects);
-        if (chosen >= 0) return chosen;
-        const int powered =
-            powerOn(objects.at(sdbus::ObjectPath(adapter_)).at(bluez::kAdapterInterface));
-        if (powered >= 0) return powered;
+        if (const std::optional<int> status = chooseAdapter(objects)) return status;
+        if (const std::optional<int> status =
+                powerOn(objects.at(sdbus::ObjectPath(adapter_)).at(bluez::kAdapterInterface)))
+            return status;
 
         agent_ = std::make_unique<bluez::Agent>(
             *client_, [this](const std::string& device) { return device == current_; });
@@ -176,14 +194,18 @@ class Pairing {
         }
         out_ << "Looking for " << remotesText(settings_.remotes) << " on " << adapterName(adapter_)
              << ", for up to " << settings_.timeoutSeconds << " s.\n"
-             << "Press the red SYNC button under the battery cover of each Wii Remote.\n"
-             << std::flush;
+             << "Press the red SYNC button under the battery cover of each Wii Remote.\n";
+        if (settings_.remotes > 1)
+            out_ << "Pairing only one? vantrel --pair --remotes 1"
+                 << (settings_.adapter.empty() ? "" : " --adapter " + settings_.adapter)
+                 << " ends as soon as it is connected.\n";
+        out_ << std::flush;
         for (const auto& [path, interfaces] : objects) added(path, interfaces);
         deadline_ = Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
-        return -1;
+        return std::nullopt;
     }
 
-    int chooseAdapter(const bluez::Objects& objects) {
+    std::optional<int> chooseAdapter(const bluez::Objects& objects) {
         std::vector<std::string> adapters;
         for (const auto& [path, interfaces] : objects)
             if (interfaces.count(bluez::kAdapterInterface)) adapters.push_back(path);
@@ -194,26 +216,26 @@ class Pairing {
                 "(in its settings, or in the firmware setup)");
         if (settings_.adapter.empty()) {
             adapter_ = adapters.front();
-            return -1;
+            return std::nullopt;
         }
         std::string names;
         for (const std::string& path : adapters) {
             if (adapterName(path) == settings_.adapter) {
                 adapter_ = path;
-                return -1;
+                return std::nullopt;
             }
             names += (names.empty() ? "" : ", ") + adapterName(path);
         }
         return fail("no Bluetooth adapter " + settings_.adapter + ": this computer has " + names);
     }
 
-    int powerOn(const bluez::Properties& adapter) {
+    std::optional<int> powerOn(const bluez::Properties& adapter) {
         const std::string name = adapterName(adapter_);
         const std::string blocked = "the Bluetooth adapter " + name +
                                     " is blocked (rfkill): unblock it with: rfkill unblock "
                                     "bluetooth, or with the computer's wireless switch";
         if (bluez::stringProperty(adapter, "PowerState") == "off-blocked") return fail(blocked);
-        if (bluez::boolProperty(adapter, "Powered")) return -1;
+        if (bluez::boolProperty(adapter, "Powered")) return std::nullopt;
         try {
             client_->set(adapter_, bluez::kAdapterInterface, "Powered", sdbus::Variant(true),
                          kQuickCall);
@@ -222,7 +244,7 @@ class Pairing {
             return failBecause(e, "cannot switch the Bluetooth adapter " + name + " on");
         }
         out_ << "The Bluetooth adapter " << name << " was off: switched it on.\n";
-        return -1;
+        return std::nullopt;
     }
 
     int loop(const StopSignals& signals) {
@@ -244,12 +266,7 @@ class Pairing {
                 return 128 + signals.caught();
             }
             const Clock::time_point now = Clock::now();
-            if (now >= deadline_)
-                return fail("timed out after " + std::to_string(settings_.timeoutSeconds) +
-                            " s with " + std::to_string(connected) + " of " +
-                            remotesText(settings_.remotes) +
-                            " connected: press SYNC on the others and run vantrel --pair again "
-                            "(or give it longer with --timeout)");
+            if (now >= deadline_) return timedOut(connected);
             Clock::time_point wake = deadline_;
             for (const auto& [path, d] : devices_)
                 if (d.state == Device::State::kResting && d.retryAt > now)
@@ -260,6 +277,31 @@ class Pairing {
                 return failBecause(e, "lost the system bus");
             }
         }
+    }
+
+    // Any Remote connected is enough to start with, so that ends well; none is a failure.
+    int timedOut(int connected) {
+        const std::string counted = std::to_string(settings_.timeoutSeconds) + " s with " +
+                                    std::to_string(connected) + " of " +
+                                    remotesText(settings_.remotes) + " connected";
+        if (connected == 0)
+            return fail("timed out after " + counted +
+                        ": press SYNC on each Remote and run vantrel --pair again "
+                        "(or give it longer with --timeout)");
+        std::string which;
+        for (const std::string& path : found_) {
+            const auto it = devices_.find(path);
+            if (it != devices_.end() && it->second.state == Device::State::kDone)
+                which += (which.empty() ? "" : ", ") + it->second.address;
+        }
+        const int missing = settings_.remotes - connected;
+        out_ << "Time is up after " << counted << ": " << which << ".\n"
+             << "That is enough to start Vantrel. To add "
+             << (missing == 1 ? "the other Remote" : "the other " + remotesText(missing))
+             << " later, run vantrel --pair again and press "
+             << (missing == 1 ? "its SYNC button" : "their SYNC buttons") << ".\n"
+             << std::flush;
+        return kExitOk;
     }
 
     // What the scan leaves behind is undone; what was paired stays paired.
@@ -307,7 +349,7 @@ class Pairing {
         if (!d.trusted) {
             client_->setLater(path, bluez::kDeviceInterface, "Trusted", sdbus::Variant(true),
                               kQuickCall, [this, path](const sdbus::Error* e) {
-                                  stepDone(path, "trusting", e, [](Device& t) {
+                                  stepDone(path, Step::kTrusting, e, [](Device& t) {
                                       t.trusted = true;
                                       return "trusted";
                                   });
@@ -317,15 +359,16 @@ class Pairing {
             client_->callLater(path, bluez::kDeviceInterface, "Pair", callTimeout(kPairCall),
                                [this, path](const sdbus::Error* e) {
                                    pairing_ = false;
-                                   stepDone(path, "pairing", e, [](Device& t) {
+                                   stepDone(path, Step::kPairing, e, [](Device& t) {
                                        t.paired = true;
+                                       t.keyWorks = true;
                                        return "paired";
                                    });
                                });
         } else if (!d.connected) {
             client_->callLater(path, bluez::kDeviceInterface, "Connect", callTimeout(kConnectCall),
                                [this, path](const sdbus::Error* e) {
-                                   stepDone(path, "connecting", e, [](Device& t) {
+                                   stepDone(path, Step::kConnecting, e, [](Device& t) {
                                        t.connected = true;
                                        return nullptr;  // said with the count, below
                                    });
@@ -340,8 +383,7 @@ class Pairing {
     }
 
     template <typename Apply>
-    void stepDone(const std::string& path, const char* step, const sdbus::Error* error,
-                  Apply apply) {
+    void stepDone(const std::string& path, Step step, const sdbus::Error* error, Apply apply) {
         current_.clear();
         const auto it = devices_.find(path);
         if (it == devices_.end()) return;  // BlueZ forgot it meanwhile
@@ -359,27 +401,56 @@ class Pairing {
                error.getName() == "org.bluez.Error.AlreadyConnected";
     }
 
-    void stepFailed(const std::string& path, Device& d, const char* step,
-                    const sdbus::Error& error) {
+    void stepFailed(const std::string& path, Device& d, Step step, const sdbus::Error& error) {
         const bluez::Failure f = bluez::failureOf(error);
         const std::string fix = bluez::advice(f.trouble);
         if (f.trouble != bluez::Trouble::kTimeout && !fix.empty()) {
             fatal_ = fix + " (" + f.text + ")";
             return;
         }
-        if (f.trouble == bluez::Trouble::kTimeout && std::string(step) == "pairing") {
+        if (step == Step::kConnecting && keyMayBeStale(d)) {
+            pairAgain(path, d);
+            return;
+        }
+        if (f.trouble == bluez::Trouble::kTimeout && step == Step::kPairing) {
             try {
                 client_->call(path, bluez::kDeviceInterface, "CancelPairing", kCleanupCall);
             } catch (const sdbus::Error&) {
                 // It has ended already, which is what we asked for.
             }
         }
-        err_ << "vantrel: " << d.address << ": " << step
+        err_ << "vantrel: " << d.address << ": " << said(step)
              << (f.trouble == bluez::Trouble::kTimeout ? " timed out" : " failed (" + f.text + ")")
              << ": press SYNC again\n"
              << std::flush;
         d.state = Device::State::kResting;
         d.retryAt = Clock::now() + kRetryPause;
+    }
+
+    // A Remote synced to a console or another computer since has lost our key while BlueZ
+    // still says paired, and only a new Pair makes one. Tried once, and only while there is
+    // time left to pair it.
+    bool keyMayBeStale(const Device& d) const {
+        return d.paired && !d.keyWorks && d.seen && renewed_.count(d.address) == 0 &&
+               Clock::now() < deadline_;
+    }
+
+    // BlueZ's object goes with the pairing, so the Remote is paired once the scan finds it
+    // again, as a new one.
+    void pairAgain(const std::string& path, Device& d) {
+        renewed_.insert(d.address);
+        out_ << d.address << ": the old pairing is no longer valid: pairing again\n" << std::flush;
+        current_ = path;
+        client_->callLater(
+            adapter_, bluez::kAdapterInterface, "RemoveDevice", kQuickCall,
+            [this, path](const sdbus::Error* e) {
+                current_.clear();
+                if (e == nullptr)
+                    forget(path);
+                else if (const auto it = devices_.find(path); it != devices_.end())
+                    stepFailed(path, it->second, Step::kForgetting, *e);
+            },
+            sdbus::ObjectPath(path));
     }
 
     std::chrono::milliseconds callTimeout(std::chrono::milliseconds longest) const {
@@ -413,7 +484,13 @@ class Pairing {
         };
         if (path == adapter_ && has(bluez::kAdapterInterface))
             fatal_ = "the Bluetooth adapter " + adapterName(adapter_) + " went away";
-        if (has(bluez::kDeviceInterface)) devices_.erase(path);
+        if (has(bluez::kDeviceInterface)) forget(path);
+    }
+
+    // Should it come back, it is found anew.
+    void forget(const std::string& path) {
+        devices_.erase(path);
+        found_.erase(std::remove(found_.begin(), found_.end(), path), found_.end());
     }
 
     void changed(const std::string& path, const std::string& interface,
@@ -443,6 +520,7 @@ class Pairing {
         if (values.count("Paired")) d.paired = bluez::boolProperty(values, "Paired");
         if (values.count("Trusted")) d.trusted = bluez::boolProperty(values, "Trusted");
         if (values.count("Connected")) d.connected = bluez::boolProperty(values, "Connected");
+        if (d.connected) d.keyWorks = true;
         if (values.count("RSSI")) d.seen = true;
         if (std::find(invalidated.begin(), invalidated.end(), "RSSI") != invalidated.end())
             d.seen = false;
@@ -477,6 +555,7 @@ class Pairing {
     std::string adapter_;  // its object path
     std::map<std::string, Device> devices_;
     std::vector<std::string> found_;  // the Wii Remotes, in the order they were found
+    std::set<std::string> renewed_;   // addresses whose old pairing was removed
     std::string current_;             // the Remote in the middle of a step, if any
     bool pairing_ = false;
     bool discovering_ = false;
@@ -489,40 +568,55 @@ class Pairing {
 
 }  // namespace
 
-void addPairOptions(CLI::App& app, PairSettings* settings, bool* pairRequested) {
-    CLI::Option_group* group = app.add_option_group("Pairing");
-    CLI::Option* pair = group->add_flag(
-        "--pair", *pairRequested,
-        "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
-        "SYNC buttons), and exit");
-    group
-        ->add_option("--timeout", settings->timeoutSeconds,
-                     "With --pair: give up after SECONDS (default 60)")
-        ->option_text("SECONDS")
-        ->check(CLI::Range(1, 3600))
-        ->needs(pair);
-    group
-        ->add_option("--remotes", settings->remotes,
-                     "With --pair: how many Remotes to connect (1..4, default 2)")
-        ->option_text("N")
-        ->check(CLI::Range(1, 4))
-        ->needs(pair);
-    // Checked here because it becomes part of a D-Bus object path.
-    const CLI::Validator adapterName(
-        [](std::string& name) -> std::string {
-            const bool good = name.size() > 3 && name.size() <= 6 &&
-                              name.compare(0, 3, "hci") == 0 &&
-                              std::all_of(name.begin() + 3, name.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; });
-            return good ? "" : "'" + name + "' is not an adapter name such as hci0";
-        },
-        "hciN");
-    group
-        ->add_option("--adapter", settings->adapter,
-                     "With --pair: the Bluetooth adapter to use (default the first)")
-        ->option_text("hciN")
-        ->check(adapterName)
-        ->needs(pair);
+namespace {
+
+// Checked here because it becomes part of a D-Bus object path.
+std::string adapterNameProblem(const std::string& name) {
+    const bool good =
+        name.size() > 3 && name.size() <= 6 && name.starts_with("hci") &&
+        std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return good ? "" : "'" + name + "' is not an adapter name such as hci0";
+}
+
+const OptionSpec kPairOptionList[] = {
+    {.name = "--pair",
+     .kind = OptionKind::kFlag,
+     .help = "Find, trust, pair and connect the Wii Remotes through Bluetooth (press their red "
+             "SYNC buttons), and exit",
+     .does = "pairs the Wii Remotes through Bluetooth",
+     .command = true},
+    {.name = "--timeout",
+     .kind = OptionKind::kWhole,
+     .help = "With --pair: give up after SECONDS (default 60)",
+     .valueName = "SECONDS",
+     .low = 1,
+     .high = 3600,
+     .needs = "--pair"},
+    {.name = "--remotes",
+     .kind = OptionKind::kWhole,
+     .help = "With --pair: how many Remotes to connect (1..4, default 2)",
+     .valueName = "N",
+     .low = 1,
+     .high = 4,
+     .needs = "--pair"},
+    {.name = "--adapter",
+     .kind = OptionKind::kText,
+     .help = "With --pair: the Bluetooth adapter to use (default the first)",
+     .valueName = "hciN",
+     .check = adapterNameProblem,
+     .needs = "--pair"},
+};
+
+}  // namespace
+
+constinit const OptionGroup kPairOptions = {"Pairing", kPairOptionList};
+
+PairSettings pairSettings(const CommandLine& line) {
+    PairSettings settings;
+    settings.timeoutSeconds = line.number("--timeout").value_or(settings.timeoutSeconds);
+    settings.remotes = line.number("--remotes").value_or(settings.remotes);
+    settings.adapter = line.text("--adapter").value_or("");
+    return settings;
 }
 
 int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err) {

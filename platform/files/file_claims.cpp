@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "paths.h"
+
 namespace vantrel {
 
 namespace {
@@ -18,18 +20,6 @@ std::string realPath(const std::string& path) {
         std::free(resolved);
     }
     return out;
-}
-
-void splitPath(const std::string& path, std::string* folder, std::string* name) {
-    const size_t slash = path.find_last_of('/');
-    // Assigned in place: GCC 12 takes copies of literals here for overlapping memcpy calls.
-    if (slash == std::string::npos) {
-        folder->assign(1, '.');
-        name->assign(path);
-        return;
-    }
-    folder->assign(path, 0, slash == 0 ? 1 : slash);
-    name->assign(path, slash + 1, std::string::npos);
 }
 
 }  // namespace
@@ -46,13 +36,11 @@ FileClaims::Identity FileClaims::identify(const std::string& path) {
     id.resolved = realPath(path);
     if (id.resolved.empty()) {
         // Not there yet: its folder with links followed, and the name in it.
-        std::string folder, name;
-        splitPath(path, &folder, &name);
-        const std::string resolvedFolder = realPath(folder);
+        const std::string resolvedFolder = realPath(folderOf(path));
         std::error_code ignored;
         id.resolved = resolvedFolder.empty()
                           ? std::filesystem::absolute(path, ignored).lexically_normal().string()
-                          : resolvedFolder + (resolvedFolder == "/" ? "" : "/") + name;
+                          : resolvedFolder + (resolvedFolder == "/" ? "" : "/") + nameOf(path);
     }
     return id;
 }
@@ -79,9 +67,8 @@ std::string FileClaims::inFolder(const Claim& c, const Folder& f) {
 }
 
 std::string FileClaims::add(Claim claim) {
-    std::string folder;
-    splitPath(claim.id.resolved, &folder, &claim.name);
-    claim.folder = identify(folder);
+    claim.name = nameOf(claim.id.resolved);
+    claim.folder = identify(folderOf(claim.id.resolved));
     if (!claim.id.nullDevice) {
         for (const Claim& other : claims_) {
             if (other.id.nullDevice || !same(other.id, claim.id)) continue;

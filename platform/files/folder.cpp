@@ -5,18 +5,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "paths.h"
+
 namespace vantrel {
 
-bool makeFolder(const std::string& dir, std::string* error) {
+bool makeFolders(const std::string& path, mode_t mode, std::string* error) {
     struct stat st {};
-    if (stat(dir.c_str(), &st) == 0) {
+    if (stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
-        *error = "it is not a folder";
+        *error = path + " is not a folder";
         return false;
     }
-    if (mkdir(dir.c_str(), 0777) == 0) return true;
-    *error = std::strerror(errno);
-    return false;
+    const std::string parent = folderOf(path);
+    if (parent != path && !makeFolders(parent, mode, error)) return false;
+    // Another process may make it at the same moment.
+    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
+        *error = "cannot make the folder " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vantrel

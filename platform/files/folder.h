@@ -1,12 +1,14 @@
 // Folders the program writes into.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace vantrel {
 
-// Makes `dir` unless it is a folder already. False with the reason in *error; a path that
-// names something else than a folder says so.
-bool makeFolder(const std::string& dir, std::string* error);
+// Makes `path` and any missing folders above it, new ones with `mode` (less the umask), unless
+// it is a folder already. False with the system's reason, naming the folder at fault.
+bool makeFolders(const std::string& path, mode_t mode, std::string* error);
 
 }  // namespace vantrel

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "paths.h"
+
 namespace vantrel {
 
 namespace {
@@ -17,16 +19,12 @@ std::string reason(int error) {
     return std::strerror(error != 0 ? error : EIO);
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A rename is on the disk only once the folder holding it is.
 void syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
+    // Safe to ignore: the file is in place either way, and a folder that cannot be synced
+    // (some file systems refuse it) leaves the rename to the system's own writeback.
     fsync(fd);
     ::close(fd);
 }
@@ -58,10 +56,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
         file->placed_ = true;
         return file;
     }
-    const size_t slash = file->target_.find_last_of('/');
-    const std::string name =
-        slash == std::string::npos ? file->target_ : file->target_.substr(slash + 1);
-    std::string temporary = folderOf(file->target_) + "/." + name + ".XXXXXX";
+    std::string temporary = folderOf(file->target_) + "/." + nameOf(file->target_) + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = reason(errno);
@@ -76,6 +71,8 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path, std::strin
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // Safe to ignore: a file system without modes (a FAT memory stick) refuses it, and the file
+    // keeps the temporary's owner-only mode.
     fchmod(fd, mode);
     file->temporary_ = temporary;
     file->stream_ = fdopen(fd, "wb");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace vantrel {
 
@@ -21,22 +22,19 @@ std::optional<std::string> absoluteVariable(const char* name) {
     return std::string(value);
 }
 
-bool startsWith(const std::string& text, size_t at, const char* word) {
-    return text.compare(at, std::strlen(word), word) == 0;
-}
-
 // One line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/..." or ="/...".
 std::optional<std::string> picturesInLine(const std::string& line, const std::string& home) {
     size_t i = line.find_first_not_of(" \t");
     const char* key = "XDG_PICTURES_DIR";
-    if (i == std::string::npos || !startsWith(line, i, key)) return std::nullopt;
+    if (i == std::string::npos || !std::string_view(line).substr(i).starts_with(key))
+        return std::nullopt;
     i = line.find_first_not_of(" \t", i + std::strlen(key));
     if (i == std::string::npos || line[i] != '=') return std::nullopt;
     i = line.find_first_not_of(" \t", i + 1);
     if (i == std::string::npos || line[i] != '"') return std::nullopt;
     i++;
     std::string path;
-    if (startsWith(line, i, "$HOME") &&
+    if (std::string_view(line).substr(i).starts_with("$HOME") &&
         (i + 5 < line.size() && (line[i + 5] == '/' || line[i + 5] == '"'))) {
         path = home;
         i += 5;
@@ -90,24 +88,6 @@ std::optional<std::string> stateFolder(std::string* error) {
     const std::optional<std::string> home = homeFolder(error);
     if (!home) return std::nullopt;
     return *home + "/.local/state";
-}
-
-bool makeFolders(const std::string& path, mode_t mode, std::string* error) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
-        *error = path + " is not a folder";
-        return false;
-    }
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), mode, error))
-        return false;
-    // Another process may make it at the same moment.
-    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
-        *error = "cannot make the folder " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace vantrel

@@ -13,8 +13,6 @@
 // Depends on:  the environment and the POSIX file calls.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 
@@ -28,9 +26,5 @@ std::optional<std::string> stateFolder(std::string* error);
 // The value XDG_PICTURES_DIR has in the text of a user-dirs.dirs file, with $HOME expanded to
 // `home`; nothing when the text does not set it in a form we read.
 std::optional<std::string> picturesInUserDirs(const std::string& text, const std::string& home);
-
-// Makes `path` and any missing folders above it, new ones with `mode` (less the umask).
-// False with the system's reason, naming the folder that could not be made.
-bool makeFolders(const std::string& path, mode_t mode, std::string* error);
 
 }  // namespace vantrel

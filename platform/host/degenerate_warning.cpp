@@ -46,9 +46,9 @@ Matrix squareToQuad(const NormPoint& p0, const NormPoint& p1, const NormPoint& p
 
 Matrix inverse(const Matrix& m) {
     Matrix adj;
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++) {
-            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+    for (size_t r = 0; r < 3; r++)
+        for (size_t c = 0; c < 3; c++) {
+            const size_t r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
             adj[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
         }
     const double det = m[0][0] * adj[0][0] + m[0][1] * adj[1][0] + m[0][2] * adj[2][0];
@@ -59,9 +59,9 @@ Matrix inverse(const Matrix& m) {
 
 Matrix product(const Matrix& a, const Matrix& b) {
     Matrix out{};
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++)
-            for (int k = 0; k < 3; k++) out[r][c] += a[r][k] * b[k][c];
+    for (size_t r = 0; r < 3; r++)
+        for (size_t c = 0; c < 3; c++)
+            for (size_t k = 0; k < 3; k++) out[r][c] += a[r][k] * b[k][c];
     return out;
 }
 

@@ -37,17 +37,22 @@ void say(const std::string& text) {
 std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window,
                                          FileClaims* files,
                                          std::function<void(const std::string&)> writePicture) {
-    const InputContext context{window != nullptr ? &window->state() : nullptr, std::cerr,
-                               !options.input.empty(), std::move(writePicture), files};
-    if (!options.input.empty()) {
+    const std::string& input = options.line.input;
+    const InputContext context{options.line,
+                               window != nullptr ? &window->state() : nullptr,
+                               std::cerr,
+                               !input.empty(),
+                               std::move(writePicture),
+                               files};
+    if (!input.empty()) {
         for (const InputBackend* b : inputBackends()) {
-            if (options.input != b->name) continue;
+            if (input != b->name) continue;
             InputChoice choice = b->create(context);
             if (!choice.source)
-                throw ProgramEnd{kExitUsage, "--input " + options.input + ": " + choice.note};
+                throw ProgramEnd{kExitUsage, "--input " + input + ": " + choice.note};
             return std::move(choice.source);
         }
-        throw ProgramEnd{kExitUsage, "--input " + options.input + ": no such input"};
+        throw ProgramEnd{kExitUsage, "--input " + input + ": no such input"};
     }
     const InputBackend* waitingRow = nullptr;
     InputChoice waiting;
@@ -98,7 +103,7 @@ bool isSaveName(const std::string& name) {
 
 // The outputs of the command line, before anything runs: none may be another, nor the script.
 void claimOutputs(const Options& options, FileClaims* files) {
-    const LessonSettings& lesson = lessonSettingsChosen();
+    const LessonSettings lesson = lessonSettings(options.line);
     std::string error;
     if (!options.screenshot.empty()) error = files->output("--screenshot", options.screenshot);
     if (error.empty() && !options.record.empty()) error = files->output("--record", options.record);
@@ -113,8 +118,8 @@ void claimOutputs(const Options& options, FileClaims* files) {
 
 void makeFramesFolder(const std::string& dir) {
     std::string error;
-    if (!makeFolder(dir, &error))
-        throw ProgramEnd{kExitFailure, "cannot write the frames into " + dir + ": " + error +
+    if (!makeFolders(dir, 0777, &error))
+        throw ProgramEnd{kExitFailure, "cannot write the frames: " + error +
                                            "; give --frames-dir a folder (made if missing)"};
 }
 
@@ -127,10 +132,10 @@ void report(const ProgramEnd& end) {
 int run(const Options& options) {
     for (const InputBackend* b : inputBackends())
         if (b->command != nullptr)
-            if (const std::optional<int> status = b->command()) return *status;
+            if (const std::optional<int> status = b->command(options.line)) return *status;
     for (const PresenterBackend* b : presenterBackends())
         if (b->command != nullptr)
-            if (const std::optional<int> status = b->command()) return *status;
+            if (const std::optional<int> status = b->command(options.line)) return *status;
 
     // Declared in this order so that each is gone before what it reads.
     PresenterChoice shown;
@@ -144,7 +149,7 @@ int run(const Options& options) {
     try {
         FileClaims files;
         claimOutputs(options, &files);
-        if (!options.headless) windowInput = std::make_unique<WindowInput>();
+        if (!options.line.headless) windowInput = std::make_unique<WindowInput>();
         // A script's screenshots go into the recording too, so that it replays them.
         source =
             chooseInput(options, windowInput.get(), &files, [&recorder](const std::string& path) {
@@ -152,7 +157,7 @@ int run(const Options& options) {
                 if (recorder) recorder->screenshot(path);
             });
         const bool scripted = !source->live();
-        shown = choosePresenter({options.headless, source->live()});
+        shown = choosePresenter({options.line, source->live()});
         if (windowInput) {
             windowInput->attach(shown.window);
             // Escape and a game controller's Start are the pad's, whoever plays the Remotes.
@@ -162,8 +167,8 @@ int run(const Options& options) {
             source = std::make_unique<InputPool>(std::move(pool));
         }
         lesson = std::make_unique<Lesson>(
-            lessonSettingsChosen(),
-            LessonContext{!options.headless, windowInput ? &windowInput->state() : nullptr,
+            lessonSettings(options.line),
+            LessonContext{!options.line.headless, windowInput ? &windowInput->state() : nullptr,
                           [] { return tvOutput().pictureOnShow(); },
                           []() -> const Sample& { return controllers().frameSample(); },
                           [&shown](const std::string& text, int seconds) {
@@ -213,7 +218,7 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     vantrel::Options options;
-    const int parsed = vantrel::parseOptions(argc, argv, &options);
-    if (parsed >= 0) return parsed;
+    if (const std::optional<int> status = vantrel::parseOptions(argc, argv, &options))
+        return *status;
     return vantrel::run(options);
 }

@@ -1,12 +1,18 @@
+// The one file that knows CLI11: it turns the rooms' option tables into one parser, and
+// checks for all of them what the tables say (empty values, commands that take no other
+// option, options that need another or a mode).
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <deque>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 
 #include "input/backends.h"
 #include "input/key_bindings.h"
 #include "lesson/lesson_options.h"
+#include "paths.h"
 #include "program_end.h"
 #include "video.h"
 #include "video/backends.h"
@@ -18,6 +24,31 @@
 namespace vantrel {
 
 namespace {
+
+const OptionWord kTvStandards[] = {{"ntsc", VI_NTSC}, {"pal", VI_PAL}, {"pal-m", VI_MPAL}};
+
+const OptionSpec kProgramOptions[] = {
+    {.name = "--headless",
+     .kind = OptionKind::kFlag,
+     .help = "No window: a script runs as fast as it can, real Remotes at the TV's pace"},
+    {.name = "--screenshot",
+     .kind = OptionKind::kText,
+     .help = "When the program ends, write the picture shown last as a PNG",
+     .valueName = "FILE"},
+    {.name = "--frames-dir",
+     .kind = OptionKind::kText,
+     .help = "Write every presented picture as DIR/frame-NNNNNN.png",
+     .valueName = "DIR"},
+    {.name = "--record",
+     .kind = OptionKind::kText,
+     .help = "Write the session as a script that replays it",
+     .valueName = "FILE"},
+    {.name = "--tv",
+     .kind = OptionKind::kWord,
+     .help = "The TV standard: ntsc (60 Hz, the default), pal (50 Hz) or pal-m (60 Hz)",
+     .valueName = "ntsc|pal|pal-m",
+     .words = kTvStandards},
+};
 
 std::string footer() {
     return "Keys in the window (the keyboard is Remote #1, the mouse the pen seen by Remote "
@@ -34,65 +65,200 @@ std::string inputHelp() {
     return help;
 }
 
-// Every option of the command line, the rows' groups included.
-void allOptions(const CLI::App& app, std::vector<const CLI::Option*>* out) {
-    for (const CLI::Option* option : app.get_options()) out->push_back(option);
-    for (const CLI::App* group : app.get_subcommands([](const CLI::App*) { return true; }))
-        allOptions(*group, out);
+// "a, b and c"
+std::string spokenList(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); i++)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return out;
 }
 
-// The options given, by long name; an empty value is refused rather than taken as "not
-// given" (an unset shell variable would otherwise turn a replay into a live session).
-std::string givenOptions(const CLI::App& app, std::vector<std::string>* given) {
-    std::vector<const CLI::Option*> options;
-    allOptions(app, &options);
-    for (const CLI::Option* option : options) {
-        if (option->count() == 0) continue;
-        const std::string name = option->get_name(false, false);
-        if (name == "--help" || name == "--version") continue;
-        given->push_back(name);
-        if (option->get_type_size() == 0) continue;  // a flag
-        for (const std::string& value : option->results())
-            if (value.empty())
-                return name + " was given an empty value; give it one, or leave it out";
-    }
-    return {};
+// Lets an empty value through, for the one check of empty values after parsing.
+CLI::Validator unlessEmpty(CLI::Validator inner) {
+    const std::string description = inner.get_description();
+    return CLI::Validator(
+        [inner](std::string& value) { return value.empty() ? std::string() : inner(value); },
+        description);
 }
+
+CLI::Validator oneOf(std::span<const OptionWord> words) {
+    std::vector<std::string> names;
+    for (const OptionWord& w : words) names.emplace_back(w.word);
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return CLI::Validator(
+        [names, list](std::string& value) {
+            for (const std::string& n : names)
+                if (value == n) return std::string();
+            return "'" + value + "' is not one of " + list;
+        },
+        "");
+}
+
+// The parser's view of the tables: each option as CLI11 holds it, beside its row.
+class Parser {
+   public:
+    explicit Parser(CLI::App& app) : app_(app) {}
+
+    void add(const OptionGroup& group) {
+        CLI::App* target = &app_;
+        if (group.title != nullptr) target = app_.add_option_group(group.title);
+        for (const OptionSpec& spec : group.options) add(*target, spec);
+    }
+
+    // A table that says what the messages cannot use is a fault of the program, found by the
+    // first run of any build.
+    void validate() const {
+        for (const Entry& e : entries_) {
+            const OptionSpec& spec = *e.spec;
+            if (spec.command && (spec.kind != OptionKind::kFlag || spec.does == nullptr))
+                throw std::logic_error(std::string(spec.name) +
+                                       ": a command is a flag with `does`");
+            if (spec.needs != nullptr && specOf(spec.needs).does == nullptr)
+                throw std::logic_error(std::string(spec.name) + " needs " + spec.needs +
+                                       ", which does not say what it does");
+            if (spec.kind == OptionKind::kWord && spec.words.empty())
+                throw std::logic_error(std::string(spec.name) + ": a word option without words");
+        }
+    }
+
+    // What the command line gave, by the tables, or a usage error.
+    std::string read(CommandLine* line) const {
+        for (const Entry& e : entries_) {
+            if (e.option->count() == 0) continue;
+            GivenOption given{e.spec->name, {}};
+            if (e.spec->kind != OptionKind::kFlag) {
+                given.values = e.option->results();
+                for (const std::string& value : given.values)
+                    if (value.empty())
+                        return given.name +
+                               " was given an empty value; give it one, or leave it out";
+            }
+            line->given.push_back(std::move(given));
+        }
+        return {};
+    }
+
+    // What the tables say of the options given together.
+    std::string check(const CommandLine& line) const {
+        for (const GivenOption& g : line.given) {
+            const OptionSpec& spec = specOf(g.name);
+            if (!spec.command) continue;
+            for (const GivenOption& other : line.given) {
+                if (&other == &g) continue;
+                const char* needs = specOf(other.name).needs;
+                if (needs != nullptr && needs == std::string_view(spec.name)) continue;
+                const std::vector<std::string> takes = companionsOf(spec);
+                return g.name + " only " + spec.does + "; it takes " +
+                       (takes.empty() ? "" : spokenList(takes) + ", and ") +
+                       "no other option (not " + other.name + ")";
+            }
+        }
+        for (const GivenOption& g : line.given) {
+            const OptionSpec& spec = specOf(g.name);
+            if (spec.needs != nullptr && !line.has(spec.needs))
+                return g.name + " goes with " + spec.needs + ", which " + specOf(spec.needs).does +
+                       "; give " + spec.needs + " too, or leave " + g.name + " out";
+            if (spec.mode != nullptr)
+                if (const std::string why = spec.mode->whyNot(line); !why.empty())
+                    return g.name + " is for " + spec.mode->name + why;
+        }
+        return {};
+    }
+
+   private:
+    struct Entry {
+        const OptionSpec* spec;
+        CLI::Option* option;
+    };
+
+    void add(CLI::App& target, const OptionSpec& spec) {
+        if (spec.help == nullptr && spec.helpFrom == nullptr)
+            throw std::logic_error(std::string(spec.name) + " has no help");
+        // A const string, so that CLI11 takes it as the description and not a variable.
+        const std::string help = spec.helpFrom != nullptr ? spec.helpFrom() : spec.help;
+        CLI::Option* option = nullptr;
+        switch (spec.kind) {
+            case OptionKind::kFlag:
+                option = target.add_flag(spec.name, help);
+                break;
+            case OptionKind::kText:
+                if (spec.repeatable) {
+                    option = target.add_option(spec.name, lists_.emplace_back(), help);
+                } else {
+                    option = target.add_option(spec.name, texts_.emplace_back(), help);
+                }
+                if (spec.check != nullptr)
+                    option->check(unlessEmpty(CLI::Validator(
+                        [check = spec.check](std::string& value) { return check(value); }, "")));
+                break;
+            case OptionKind::kWhole:
+                option = target.add_option(spec.name, texts_.emplace_back(), help)
+                             ->check(unlessEmpty(CLI::Range(spec.low, spec.high)));
+                break;
+            case OptionKind::kWord: {
+                std::map<std::string, int> numbers;
+                for (const OptionWord& w : spec.words) numbers.emplace(w.word, w.number);
+                // Each transform goes before those added earlier: the word is checked, then
+                // turned into its number.
+                option = target.add_option(spec.name, texts_.emplace_back(), help)
+                             ->transform(unlessEmpty(CLI::CheckedTransformer(numbers)))
+                             ->transform(unlessEmpty(oneOf(spec.words)));
+                break;
+            }
+        }
+        if (spec.valueName != nullptr) option->option_text(spec.valueName);
+        entries_.push_back({&spec, option});
+    }
+
+    const OptionSpec& specOf(std::string_view name) const {
+        for (const Entry& e : entries_)
+            if (e.spec->name == name) return *e.spec;
+        throw std::logic_error("no option " + std::string(name) + " in the tables");
+    }
+
+    std::vector<std::string> companionsOf(const OptionSpec& command) const {
+        std::vector<std::string> names;
+        for (const Entry& e : entries_)
+            if (e.spec->needs != nullptr && e.spec->needs == std::string_view(command.name))
+                names.emplace_back(e.spec->name);
+        return names;
+    }
+
+    CLI::App& app_;
+    std::vector<Entry> entries_;
+    std::deque<std::string> texts_;  // what CLI11 writes the values into
+    std::deque<std::vector<std::string>> lists_;
+};
 
 }  // namespace
 
-int parseOptions(int argc, char** argv, Options* options) {
+std::optional<int> parseOptions(int argc, char** argv, Options* options) {
     *options = Options{};
-    std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "vantrel";
-    program = program.substr(program.find_last_of('/') + 1);
+    const std::string program = nameOf(argc > 0 && argv[0] != nullptr ? argv[0] : "vantrel");
     CLI::App app{"Vantrel: an interactive whiteboard from a TV, two Wii Remotes and an IR pen.",
                  program};
     app.set_version_flag("--version", program + " " VANTREL_VERSION);
-    app.add_flag("--headless", options->headless,
-                 "No window: a script runs as fast as it can, real Remotes at the TV's pace");
-    app.add_option("--screenshot", options->screenshot,
-                   "When the program ends, write the picture shown last as a PNG")
-        ->option_text("FILE");
-    app.add_option("--frames-dir", options->framesDir,
-                   "Write every presented picture as DIR/frame-NNNNNN.png")
-        ->option_text("DIR");
-    app.add_option("--record", options->record, "Write the session as a script that replays it")
-        ->option_text("FILE");
-    std::string tvText;
-    app.add_option("--tv", tvText,
-                   "The TV standard: ntsc (60 Hz, the default), pal (50 Hz) or pal-m (60 Hz)")
-        ->option_text("ntsc|pal|pal-m");
-    std::vector<std::string> inputNames{"auto"};
-    for (const InputBackend* b : inputBackends()) inputNames.push_back(b->name);
-    app.add_option("--input", options->input, inputHelp())
-        ->option_text("NAME")
-        ->check(CLI::IsMember(inputNames));
 
+    // --input is the rows': its words and its help come from their list.
+    std::vector<OptionWord> inputWords{{"auto", 0}};
     for (const InputBackend* b : inputBackends())
-        if (b->addOptions != nullptr) b->addOptions(app);
+        inputWords.push_back({b->name, static_cast<int>(inputWords.size())});
+    const OptionSpec inputSpec[] = {{.name = "--input",
+                                     .kind = OptionKind::kWord,
+                                     .valueName = "NAME",
+                                     .words = inputWords,
+                                     .helpFrom = inputHelp}};
+
+    Parser parser(app);
+    parser.add({nullptr, kProgramOptions});
+    parser.add({nullptr, inputSpec});
+    for (const InputBackend* b : inputBackends())
+        for (const OptionGroup& group : b->options) parser.add(group);
     for (const PresenterBackend* b : presenterBackends())
-        if (b->addOptions != nullptr) b->addOptions(app);
-    addLessonOptions(app);
+        for (const OptionGroup& group : b->options) parser.add(group);
+    parser.add(kLessonOptions);
+    parser.validate();
     app.footer(footer());
 
     const auto usage = [&program](const std::string& message) {
@@ -110,27 +276,24 @@ int parseOptions(int argc, char** argv, Options* options) {
         return usage(e.what());
     }
 
-    CommonChoices chosen{options->headless, options->input == "auto" ? "" : options->input, {}};
-    if (const std::string error = givenOptions(app, &chosen.given); !error.empty())
-        return usage(error);
-    if (!tvText.empty()) {
-        const std::map<std::string, u32> standards{
-            {"ntsc", VI_NTSC}, {"pal", VI_PAL}, {"pal-m", VI_MPAL}};
-        const auto it = standards.find(tvText);
-        if (it == standards.end())
-            return usage("--tv: '" + tvText + "' is not one of ntsc, pal, pal-m");
-        options->tvStandard = it->second;
-    }
-    options->input = chosen.input;
+    CommandLine& line = options->line;
+    if (const std::string error = parser.read(&line); !error.empty()) return usage(error);
+    line.headless = line.has("--headless");
+    if (const std::optional<int> input = line.number("--input"); input && *input > 0)
+        line.input = inputBackends()[static_cast<size_t>(*input - 1)]->name;
+    if (const std::string error = parser.check(line); !error.empty()) return usage(error);
     for (const InputBackend* b : inputBackends())
-        if (b->checkOptions != nullptr)
-            if (const std::string error = b->checkOptions(chosen); !error.empty())
-                return usage(error);
+        if (b->check != nullptr)
+            if (const std::string error = b->check(line); !error.empty()) return usage(error);
     for (const PresenterBackend* b : presenterBackends())
-        if (b->checkOptions != nullptr)
-            if (const std::string error = b->checkOptions(chosen); !error.empty())
-                return usage(error);
-    return -1;
+        if (b->check != nullptr)
+            if (const std::string error = b->check(line); !error.empty()) return usage(error);
+
+    options->screenshot = line.text("--screenshot").value_or("");
+    options->framesDir = line.text("--frames-dir").value_or("");
+    options->record = line.text("--record").value_or("");
+    options->tvStandard = static_cast<u32>(line.number("--tv").value_or(VI_NTSC));
+    return std::nullopt;
 }
 
 }  // namespace vantrel

@@ -1,25 +1,26 @@
-// The command line: the options of the program as a whole. Each input source and presenter
-// adds its own (input/backends.cpp, video/backends.cpp).
+// The command line: the options of the program as a whole, and the parser of every room's
+// tables (base/command_line.h), which the backends' rows and the lesson give.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "gctypes.h"
 
 namespace vantrel {
 
 struct Options {
-    bool headless = false;
     std::string screenshot;
     std::string framesDir;
     std::string record;
     u32 tvStandard = 0;  // VI_NTSC
-    // Who plays the Remotes: a row's name, or empty for auto.
-    std::string input;
+    // --headless, who plays the Remotes, and what each room's options asked.
+    CommandLine line;
 };
 
-// Parses argv. Returns -1 to go on, or an exit status when the run ends here (help, version,
-// or a usage error, which has been reported on standard error).
-int parseOptions(int argc, char** argv, Options* options);
+// Parses argv. Returns nothing to go on, or an exit status when the run ends here (help,
+// version, or a usage error, which has been reported on standard error).
+std::optional<int> parseOptions(int argc, char** argv, Options* options);
 
 }  // namespace vantrel

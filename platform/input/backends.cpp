@@ -4,7 +4,7 @@
 
 #include "input/script.h"
 #include "input/sim.h"
-#include "input/wiimote.h"
+#include "input/wiimote_row.h"
 
 namespace vantrel {
 

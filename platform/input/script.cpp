@@ -11,18 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "files/file_claims.h"
 #include "input/buttons.h"
 #include "program_end.h"
+#include "text.h"
 
 namespace vantrel {
 
@@ -53,18 +54,13 @@ struct Command {
 
 using DotSlots = std::array<u32, 8>;  // x, y of each slot; (0, 0) is empty
 
-const char* const kUsage[] = {
-    "remote C on|off",     "accel C X Y Z",     "dots C [X,Y|- ...]",           "hold C BUTTON...",
-    "release C BUTTON...", "press C BUTTON...", "pad hold|release|press START", "frame [N]",
-    "screenshot PATH",
+// A script as read: its commands, and the tables their values index.
+struct Program {
+    std::vector<Command> commands;
+    std::vector<DotSlots> dots;
+    std::vector<std::string> paths;
+    std::vector<size_t> pathLines;  // the line of each path's screenshot command
 };
-
-std::string lowered(std::string_view word) {
-    std::string out(word);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // A word from the file as a message shows it: quoted, unprintable bytes escaped, and cut
 // short, since the file may hold anything.
@@ -85,30 +81,6 @@ std::string quoted(std::string_view word) {
     return out + "'";
 }
 
-enum class NumberError { None, NotANumber, OutOfRange };
-
-// Decimal digits with an optional leading '-', nothing else; anything past the 64-bit range
-// is out of range for every field anyway.
-NumberError parseInteger(std::string_view text, int64_t low, int64_t high, int64_t* out) {
-    size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) i = 1;
-    if (i == text.size()) return NumberError::NotANumber;
-    int64_t magnitude = 0;
-    bool overflow = false;
-    for (; i < text.size(); i++) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return NumberError::NotANumber;
-        if (magnitude > (INT64_MAX - 9) / 10) overflow = true;
-        if (!overflow) magnitude = magnitude * 10 + (c - '0');
-    }
-    if (overflow) return NumberError::OutOfRange;
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value < low || value > high) return NumberError::OutOfRange;
-    *out = value;
-    return NumberError::None;
-}
-
 struct ScriptError {
     std::string what;
 };
@@ -122,9 +94,7 @@ struct Word {
 
 class Parser {
    public:
-    Parser(const std::string& name, std::vector<Command>* commands, std::vector<DotSlots>* dots,
-           std::vector<std::string>* paths, std::vector<size_t>* pathLines)
-        : name_(name), commands_(commands), dots_(dots), paths_(paths), pathLines_(pathLines) {}
+    Parser(const std::string& name, Program* program) : name_(name), program_(*program) {}
 
     size_t nextLine() const { return line_ + 1; }
 
@@ -190,98 +160,120 @@ class Parser {
 
     std::string_view word(size_t i) const { return words_[i].text; }
 
+    // One command of the script language: the words it takes, its own included, and what
+    // makes its commands of them.
+    struct CommandRow {
+        const char* name;
+        size_t leastWords;
+        size_t mostWords;
+        const char* usage;
+        void (Parser::*read)();
+        Op op = Op::Frame;  // for the rows that share a reader
+    };
+    static std::span<const CommandRow> commands();  // the table, below the class
+
     void parseLine(std::string_view line) {
         split(line);
         if (wordCount_ == 0) return;
-
         keyword_ = lowered(word(0));
-        if (keyword_ == "remote") {
-            expectWords(3, 3, 0);
-            const u8 channel = parseChannel(word(1));
-            const std::string state = lowered(word(2));
-            if (state != "on" && state != "off")
-                fail("expected 'on' or 'off' after the channel, not " + quoted(word(2)));
-            connected_[channel] = state == "on";
-            add({connected_[channel] ? Op::RemoteOn : Op::RemoteOff, channel, {}, 0});
-        } else if (keyword_ == "accel") {
-            expectWords(5, 5, 1);
-            Command command{Op::Accel, parseChannel(word(1)), {}, 0};
-            static const char* const kAxes[] = {"X", "Y", "Z"};
-            for (int axis = 0; axis < 3; axis++)
-                command.accel[axis] = static_cast<u8>(
-                    number(word(2 + axis), 0, 255, std::string("accelerometer ") + kAxes[axis]));
-            requireConnected(command.channel);
-            add(command);
-        } else if (keyword_ == "dots") {
-            expectWords(2, SIZE_MAX, 2);
-            const u8 channel = parseChannel(word(1));
-            const size_t slots = wordCount_ - 2;
-            if (slots > 4)
-                fail(std::to_string(slots) + " dots given; the camera has 4 slots, give at most 4");
-            DotSlots dots{};
-            for (size_t slot = 0; slot < slots; slot++) parseDot(word(2 + slot), &dots[2 * slot]);
-            requireConnected(channel);
-            add({Op::Dots, channel, {}, static_cast<u32>(dots_->size())});
-            dots_->push_back(dots);
-        } else if (keyword_ == "hold" || keyword_ == "release" || keyword_ == "press") {
-            const size_t usage = keyword_ == "hold" ? 3 : keyword_ == "release" ? 4 : 5;
-            expectWords(3, SIZE_MAX, usage);
-            const u8 channel = parseChannel(word(1));
-            u32 mask = 0;
-            for (size_t w = 2; w < wordCount_; w++) mask |= parseButton(word(w));
-            requireConnected(channel);
-            const Op op = keyword_ == "hold"      ? Op::Hold
-                          : keyword_ == "release" ? Op::Release
-                                                  : Op::Press;
-            add({op, channel, {}, mask});
-        } else if (keyword_ == "pad") {
-            expectWords(3, 3, 6);
-            const std::string action = lowered(word(1));
-            Op op;
-            if (action == "hold")
-                op = Op::PadHold;
-            else if (action == "release")
-                op = Op::PadRelease;
-            else if (action == "press")
-                op = Op::PadPress;
-            else
-                fail("expected 'hold', 'release' or 'press' after 'pad', not " + quoted(word(1)));
-            if (lowered(word(2)) != "start")
-                fail("unknown pad button " + quoted(word(2)) + "; the pad has only START");
-            add({op, 0, {}, 0});
-        } else if (keyword_ == "frame") {
-            expectWords(1, 2, 7);
-            u32 count = 1;
-            if (wordCount_ == 2) count = static_cast<u32>(number(word(1), 1, kMaxFrames, "count"));
-            add({Op::Frame, 0, {}, count});
-        } else if (keyword_ == "screenshot") {
-            expectWords(2, 2, 8);
-            const Word& path = words_[1];
-            if (!path.cutByHash.empty())
-                fail("the '#' in " + quoted(path.cutByHash) +
-                     " starts a comment, so the path would end before it; write a path that "
-                     "holds '#' or spaces in double quotes: screenshot " +
-                     scriptWord(path.cutByHash));
-            if (path.text.empty()) fail("the path is empty");
-            if (path.text.find('\0') != std::string::npos)
-                fail("the path holds a NUL byte, which no file name can");
-            add({Op::Screenshot, 0, {}, static_cast<u32>(paths_->size())});
-            paths_->push_back(path.text);
-            pathLines_->push_back(line_);
-        } else {
-            throw ScriptError{"unknown command " + quoted(word(0)) +
-                              "; expected remote, accel, dots, hold, release, press, pad, frame "
-                              "or screenshot"};
+        for (const CommandRow& row : commands()) {
+            if (keyword_ != row.name) continue;
+            if (wordCount_ < row.leastWords || wordCount_ > row.mostWords)
+                fail("wrong number of words; expected '" + std::string(row.usage) + "'");
+            row_ = &row;
+            (this->*row.read)();
+            return;
         }
+        throw ScriptError{"unknown command " + quoted(word(0)) + "; expected " + commandNames()};
+    }
+
+    static std::string commandNames() {
+        std::string names;
+        const std::span<const CommandRow> rows = commands();
+        for (size_t i = 0; i < rows.size(); i++)
+            names += std::string(i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + rows[i].name;
+        return names;
+    }
+
+    void readRemote() {
+        const u8 channel = parseChannel(word(1));
+        const std::string state = lowered(word(2));
+        if (state != "on" && state != "off")
+            fail("expected 'on' or 'off' after the channel, not " + quoted(word(2)));
+        connected_[channel] = state == "on";
+        add({connected_[channel] ? Op::RemoteOn : Op::RemoteOff, channel, {}, 0});
+    }
+
+    void readAccel() {
+        Command command{Op::Accel, parseChannel(word(1)), {}, 0};
+        static const char* const kAxes[] = {"X", "Y", "Z"};
+        for (size_t axis = 0; axis < 3; axis++)
+            command.accel[axis] = static_cast<u8>(
+                number(word(2 + axis), 0, 255, std::string("accelerometer ") + kAxes[axis]));
+        requireConnected(command.channel);
+        add(command);
+    }
+
+    void readDots() {
+        const u8 channel = parseChannel(word(1));
+        const size_t slots = wordCount_ - 2;
+        if (slots > 4)
+            fail(std::to_string(slots) + " dots given; the camera has 4 slots, give at most 4");
+        DotSlots dots{};
+        for (size_t slot = 0; slot < slots; slot++) parseDot(word(2 + slot), &dots[2 * slot]);
+        requireConnected(channel);
+        add({Op::Dots, channel, {}, static_cast<u32>(program_.dots.size())});
+        program_.dots.push_back(dots);
+    }
+
+    // hold, release and press: the row says which.
+    void readButtons() {
+        const u8 channel = parseChannel(word(1));
+        u32 mask = 0;
+        for (size_t w = 2; w < wordCount_; w++) mask |= parseButton(word(w));
+        requireConnected(channel);
+        add({row_->op, channel, {}, mask});
+    }
+
+    void readPad() {
+        const std::string action = lowered(word(1));
+        Op op;
+        if (action == "hold")
+            op = Op::PadHold;
+        else if (action == "release")
+            op = Op::PadRelease;
+        else if (action == "press")
+            op = Op::PadPress;
+        else
+            fail("expected 'hold', 'release' or 'press' after 'pad', not " + quoted(word(1)));
+        if (lowered(word(2)) != "start")
+            fail("unknown pad button " + quoted(word(2)) + "; the pad has only START");
+        add({op, 0, {}, 0});
+    }
+
+    void readFrame() {
+        u32 count = 1;
+        if (wordCount_ == 2) count = static_cast<u32>(number(word(1), 1, kMaxFrames, "count"));
+        add({Op::Frame, 0, {}, count});
+    }
+
+    void readScreenshot() {
+        const Word& path = words_[1];
+        if (!path.cutByHash.empty())
+            fail("the '#' in " + quoted(path.cutByHash) +
+                 " starts a comment, so the path would end before it; write a path that holds "
+                 "'#' or spaces in double quotes: screenshot " +
+                 scriptWord(path.cutByHash));
+        if (path.text.empty()) fail("the path is empty");
+        if (path.text.find('\0') != std::string::npos)
+            fail("the path holds a NUL byte, which no file name can");
+        add({Op::Screenshot, 0, {}, static_cast<u32>(program_.paths.size())});
+        program_.paths.push_back(path.text);
+        program_.pathLines.push_back(line_);
     }
 
     [[noreturn]] void fail(const std::string& what) const {
         throw ScriptError{keyword_ + ": " + what};
-    }
-
-    void expectWords(size_t least, size_t most, size_t usage) const {
-        if (wordCount_ < least || wordCount_ > most)
-            fail("wrong number of words; expected '" + std::string(kUsage[usage]) + "'");
     }
 
     int64_t number(std::string_view word, int64_t low, int64_t high,
@@ -289,12 +281,12 @@ class Parser {
         int64_t value = 0;
         const std::string range =
             "; expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-        switch (parseInteger(word, low, high, &value)) {
-            case NumberError::None:
+        switch (parseWhole(word, &value, low, high)) {
+            case WholeError::kNone:
                 return value;
-            case NumberError::NotANumber:
+            case WholeError::kNotANumber:
                 fail(what + " " + quoted(word) + " is not a number" + range);
-            case NumberError::OutOfRange:
+            case WholeError::kOutOfRange:
                 fail(what + " " + quoted(word) + " is out of range" + range);
         }
         return value;
@@ -331,19 +323,36 @@ class Parser {
         fail("remote " + c + " is off; connect it first with 'remote " + c + " on'");
     }
 
-    void add(const Command& command) { commands_->push_back(command); }
+    void add(const Command& command) { program_.commands.push_back(command); }
 
     const std::string& name_;
-    std::vector<Command>* commands_;
-    std::vector<DotSlots>* dots_;
-    std::vector<std::string>* paths_;
-    std::vector<size_t>* pathLines_;
+    Program& program_;
     size_t line_ = 0;
     std::vector<Word> words_;  // kept from line to line, so that their text is reused
     size_t wordCount_ = 0;
     std::string keyword_;
+    const CommandRow* row_ = nullptr;  // the command being read
     bool connected_[kRemotes] = {};
 };
+
+constexpr size_t kAnyWords = SIZE_MAX;
+
+// The script language, a row a command: name, least and most words (its name included),
+// usage, reader, and the op of a reader that several rows share.
+std::span<const Parser::CommandRow> Parser::commands() {
+    static const CommandRow kCommands[] = {
+        {"remote", 3, 3, "remote C on|off", &Parser::readRemote},
+        {"accel", 5, 5, "accel C X Y Z", &Parser::readAccel},
+        {"dots", 2, kAnyWords, "dots C [X,Y|- ...]", &Parser::readDots},
+        {"hold", 3, kAnyWords, "hold C BUTTON...", &Parser::readButtons, Op::Hold},
+        {"release", 3, kAnyWords, "release C BUTTON...", &Parser::readButtons, Op::Release},
+        {"press", 3, kAnyWords, "press C BUTTON...", &Parser::readButtons, Op::Press},
+        {"pad", 3, 3, "pad hold|release|press START", &Parser::readPad},
+        {"frame", 1, 2, "frame [N]", &Parser::readFrame},
+        {"screenshot", 2, 2, "screenshot PATH", &Parser::readScreenshot},
+    };
+    return kCommands;
+}
 
 // Cuts what is read into lines for the parser, holding the script to its limits as the
 // bytes come, so that a file without end (a pipe, /dev/zero) is refused once it passes them.
@@ -393,14 +402,25 @@ class LineFeeder {
     std::string carry_;  // the line read so far
 };
 
+// The one set-up of load and parse: `read` hands the script's bytes to the feeder as it gets
+// them.
+template <typename Read>
+Program readProgram(const std::string& name, Read read) {
+    Program program;
+    Parser parser(name, &program);
+    LineFeeder feeder(name, parser);
+    read(feeder);
+    feeder.finish();
+    return program;
+}
+
 }  // namespace
 
 struct ScriptSource::Impl {
-    Screenshot screenshot;
-    std::vector<Command> commands;
-    std::vector<DotSlots> dots;
-    std::vector<std::string> paths;
-    std::vector<size_t> pathLines;
+    Impl(Program p, Screenshot s) : program(std::move(p)), screenshot(std::move(s)) {}
+
+    const Program program;
+    const Screenshot screenshot;
 
     size_t next = 0;             // the command to run next
     u32 framesLeft = 0;          // of the `frame N` being replayed
@@ -417,8 +437,8 @@ struct ScriptSource::Impl {
 
     // Runs commands up to the next `frame`, which it leaves to run; false at the end.
     bool runToFrame() {
-        while (next < commands.size()) {
-            const Command& command = commands[next];
+        while (next < program.commands.size()) {
+            const Command& command = program.commands[next];
             if (command.op == Op::Frame) return true;
             next++;
             run(command);
@@ -443,8 +463,8 @@ struct ScriptSource::Impl {
                 remote.accel = {command.accel[0], command.accel[1], command.accel[2]};
                 break;
             case Op::Dots: {
-                const DotSlots& slots = dots[command.value];
-                for (int i = 0; i < 4; i++) {
+                const DotSlots& slots = program.dots[command.value];
+                for (size_t i = 0; i < 4; i++) {
                     remote.dots[i] = ir_dot_t{};
                     remote.dots[i].x = slots[2 * i];
                     remote.dots[i].y = slots[2 * i + 1];
@@ -478,7 +498,7 @@ struct ScriptSource::Impl {
                 padPressed = PAD_BUTTON_START;
                 break;
             case Op::Screenshot:
-                if (screenshot) screenshot(paths[command.value]);
+                if (screenshot) screenshot(program.paths[command.value]);
                 break;
             case Op::Frame:
                 break;
@@ -491,13 +511,9 @@ ScriptSource::~ScriptSource() = default;
 
 std::unique_ptr<ScriptSource> ScriptSource::parse(const std::string& name, std::string_view text,
                                                   Screenshot screenshot) {
-    auto impl = std::make_unique<Impl>();
-    impl->screenshot = std::move(screenshot);
-    Parser parser(name, &impl->commands, &impl->dots, &impl->paths, &impl->pathLines);
-    LineFeeder feeder(name, parser);
-    feeder.feed(text);
-    feeder.finish();
-    return std::unique_ptr<ScriptSource>(new ScriptSource(std::move(impl)));
+    Program program = readProgram(name, [text](LineFeeder& feeder) { feeder.feed(text); });
+    return std::unique_ptr<ScriptSource>(
+        new ScriptSource(std::make_unique<Impl>(std::move(program), std::move(screenshot))));
 }
 
 std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screenshot screenshot) {
@@ -514,28 +530,27 @@ std::unique_ptr<ScriptSource> ScriptSource::load(const std::string& path, Screen
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
         throw ProgramEnd{kExitUsage, path + " is a folder, not a script; give the script's file"};
 
-    auto impl = std::make_unique<Impl>();
-    impl->screenshot = std::move(screenshot);
-    Parser parser(path, &impl->commands, &impl->dots, &impl->paths, &impl->pathLines);
-    LineFeeder feeder(path, parser);
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw cannotRead(errno);
+    Program program = readProgram(path, [&](LineFeeder& feeder) {
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got == 0) return;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw cannotRead(errno);
+            }
+            feeder.feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
         }
-        feeder.feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    }
-    feeder.finish();
-    return std::unique_ptr<ScriptSource>(new ScriptSource(std::move(impl)));
+    });
+    return std::unique_ptr<ScriptSource>(
+        new ScriptSource(std::make_unique<Impl>(std::move(program), std::move(screenshot))));
 }
 
 std::vector<ScriptSource::ScreenshotLine> ScriptSource::screenshotLines() const {
     std::vector<ScreenshotLine> lines;
-    for (size_t i = 0; i < impl_->paths.size(); i++)
-        lines.push_back({impl_->pathLines[i], impl_->paths[i]});
+    const Program& program = impl_->program;
+    for (size_t i = 0; i < program.paths.size(); i++)
+        lines.push_back({program.pathLines[i], program.paths[i]});
     return lines;
 }
 
@@ -563,7 +578,7 @@ std::optional<Sample> ScriptSource::next() {
     Impl& s = *impl_;
     if (s.framesLeft == 0) {
         if (!s.runToFrame()) return std::nullopt;
-        s.framesLeft = s.commands[s.next].value;
+        s.framesLeft = s.program.commands[s.next].value;
         s.next++;
     }
     s.framesLeft--;
@@ -575,37 +590,37 @@ std::optional<Sample> ScriptSource::next() {
 
 namespace {
 
-std::string scriptPath;
-
-void addScriptOptions(CLI::App& app) {
-    scriptPath.clear();
-    CLI::Option_group* group = app.add_option_group("Script replay");
-    group
-        ->add_option("--script", scriptPath,
-                     "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
-                         "; see the README for the format); in a window too, to watch a session")
-        ->option_text("FILE");
+std::string scriptHelp() {
+    return "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
+           "; see the README for the format); in a window too, to watch a session";
 }
 
-std::string checkScriptOptions(const CommonChoices& chosen) {
-    if (!scriptPath.empty() && !chosen.input.empty() && chosen.input != "script")
+const OptionSpec kScriptOptionList[] = {
+    {.name = "--script", .kind = OptionKind::kText, .valueName = "FILE", .helpFrom = scriptHelp},
+};
+
+const OptionGroup kScriptOptions[] = {{"Script replay", kScriptOptionList}};
+
+std::string checkScriptOptions(const CommandLine& line) {
+    const bool script = line.has("--script");
+    if (script && !line.input.empty() && line.input != "script")
         return "--script and --input both say who plays the Remotes; give one of them";
-    if (scriptPath.empty() && chosen.input == "script") return "--input script needs --script FILE";
+    if (!script && line.input == "script") return "--input script needs --script FILE";
     return {};
 }
 
 InputChoice createScript(const InputContext& context) {
-    if (scriptPath.empty()) return InputChoice::unavailable("no --script given");
-    std::unique_ptr<ScriptSource> script = ScriptSource::load(scriptPath, context.writePicture);
+    const std::optional<std::string> path = context.commandLine.text("--script");
+    if (!path) return InputChoice::unavailable("no --script given");
+    std::unique_ptr<ScriptSource> script = ScriptSource::load(*path, context.writePicture);
     // The outputs of the command line are claimed already: nothing may write over the
     // script, and its pictures may not go where another output goes.
     if (context.files != nullptr) {
-        std::string error = context.files->input("--script", scriptPath);
+        std::string error = context.files->input("--script", *path);
         for (const ScriptSource::ScreenshotLine& shot : script->screenshotLines()) {
             if (!error.empty()) break;
-            error =
-                context.files->output(scriptPath + ":" + std::to_string(shot.line) + ": screenshot",
-                                      shot.path, "script screenshots");
+            error = context.files->output(*path + ":" + std::to_string(shot.line) + ": screenshot",
+                                          shot.path, "script screenshots");
         }
         if (!error.empty()) throw ProgramEnd{kExitUsage, error};
     }
@@ -614,8 +629,12 @@ InputChoice createScript(const InputContext& context) {
 
 }  // namespace
 
-const InputBackend kScriptInput = {"script",         "replay --script FILE, frame by frame",
-                                   addScriptOptions, checkScriptOptions,
-                                   nullptr,          createScript};
+const InputBackend kScriptInput = {
+    .name = "script",
+    .description = "replay --script FILE, frame by frame",
+    .options = kScriptOptions,
+    .check = checkScriptOptions,
+    .create = createScript,
+};
 
 }  // namespace vantrel

@@ -1,11 +1,11 @@
 #include "input/sim.h"
 
-#include <CLI/CLI.hpp>
-#include <charconv>
 #include <cmath>
 
 #include "dimensions.h"
 #include "input/key_bindings.h"
+#include "program_end.h"
+#include "text.h"
 
 namespace vantrel {
 
@@ -15,19 +15,15 @@ constexpr int kCameraChannel = 1;
 constexpr int kHandChannel = 0;
 
 // Splits "1,-2,3" into whole numbers; false unless it is exactly `count` of them.
-bool parseIntegers(const std::string& text, size_t count, std::vector<int>* out) {
+bool parseIntegers(std::string_view text, size_t count, std::vector<int>* out) {
     out->clear();
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (true) {
+    for (;;) {
+        const size_t comma = text.find(',');
         int value = 0;
-        const auto [next, ec] = std::from_chars(p, end, value);
-        if (ec != std::errc{} || next == p) return false;
+        if (parseWhole(text.substr(0, comma), &value) != WholeError::kNone) return false;
         out->push_back(value);
-        p = next;
-        if (p == end) break;
-        if (*p != ',') return false;
-        p++;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
     }
     return out->size() == count;
 }
@@ -74,7 +70,7 @@ bool parseSimView(const std::string& text, std::array<CameraPoint, 4>* view, std
         return false;
     }
     std::array<CameraPoint, 4> corners;
-    for (int i = 0; i < 4; i++) {
+    for (size_t i = 0; i < 4; i++) {
         corners[i] = {static_cast<double>(n[2 * i]), static_cast<double>(n[2 * i + 1])};
         if (!insideCamera(corners[i].x, corners[i].y)) {
             *error = "corner " + std::to_string(n[2 * i]) + "," + std::to_string(n[2 * i + 1]) +
@@ -173,10 +169,6 @@ std::optional<Sample> SimSource::next() {
 
 namespace {
 
-SimSettings simSettings;
-std::string viewText;
-std::vector<std::string> lightTexts;
-
 std::string joinPositions(const std::vector<CameraDot>& dots) {
     std::string s;
     for (const CameraDot& d : dots)
@@ -184,71 +176,93 @@ std::string joinPositions(const std::vector<CameraDot>& dots) {
     return s;
 }
 
-void addSimOptions(CLI::App& app) {
-    simSettings = SimSettings{};
-    viewText.clear();
-    lightTexts.clear();
-    CLI::Option_group* group = app.add_option_group("Simulated Remotes");
-    group
-        ->add_option("--sim-view", viewText,
-                     "Simulated camera: where it sees the canvas's corners top-left, top-right, "
-                     "bottom-left, bottom-right (default 300,200,700,210,290,560,720,580)")
-        ->option_text("X0,Y0,X1,Y1,X2,Y2,X3,Y3");
-    group
-        ->add_option("--sim-light", lightTexts,
-                     "Simulated camera: a fixed light it sees, repeatable up to " +
-                         std::to_string(kMaxSimLights) + " times, or none (default " +
-                         joinPositions(simSettings.lights) + ")")
-        ->option_text("X,Y|none");
+std::string lightHelp() {
+    return "Simulated camera: a fixed light it sees, repeatable up to " +
+           std::to_string(kMaxSimLights) + " times, or none (default " +
+           joinPositions(SimSettings{}.lights) + ")";
 }
 
-std::string checkSimOptions(const CommonChoices& chosen) {
+// The simulated camera's options, where the simulated Remotes cannot play.
+std::string simWhyNot(const CommandLine& line) {
+    const char* const why = line.headless             ? "there is no window (--headless)"
+                            : line.has("--script")    ? "--script plays the Remotes"
+                            : line.input == "wiimote" ? "--input wiimote plays them"
+                            : line.input == "script"  ? "--input script plays them"
+                                                      : nullptr;
+    return why != nullptr ? std::string(", which do not play here: ") + why : "";
+}
+
+const OptionMode kSimMode = {"the simulated Remotes", simWhyNot};
+
+const OptionSpec kSimOptionList[] = {
+    {.name = "--sim-view",
+     .kind = OptionKind::kText,
+     .help = "Simulated camera: where it sees the canvas's corners top-left, top-right, "
+             "bottom-left, bottom-right (default 300,200,700,210,290,560,720,580)",
+     .valueName = "X0,Y0,X1,Y1,X2,Y2,X3,Y3",
+     .mode = &kSimMode},
+    {.name = "--sim-light",
+     .kind = OptionKind::kText,
+     .valueName = "X,Y|none",
+     .repeatable = true,
+     .mode = &kSimMode,
+     .helpFrom = lightHelp},
+};
+
+const OptionGroup kSimOptions[] = {{"Simulated Remotes", kSimOptionList}};
+
+std::string checkSimOptions(const CommandLine& line) {
+    SimSettings settings;
     std::string error;
-    if (!viewText.empty() && !parseSimView(viewText, &simSettings.view, &error))
-        return "--sim-view: " + error;
-    if (!lightTexts.empty()) {
-        simSettings.lights.clear();
-        const bool none = lightTexts.size() == 1 && lightTexts[0] == "none";
-        for (size_t i = 0; !none && i < lightTexts.size(); i++) {
-            if (lightTexts[i] == "none") return "--sim-light none cannot go with lights";
-            CameraDot light{};
-            if (!parseSimLight(lightTexts[i], &light, &error)) return "--sim-light: " + error;
-            simSettings.lights.push_back(light);
-        }
-        if (simSettings.lights.size() > static_cast<size_t>(kMaxSimLights))
-            return "--sim-light: at most " + std::to_string(kMaxSimLights) +
-                   " lights, since the camera reports four dots and one is the pen";
-    }
-    if (chosen.headless && chosen.input == "sim")
+    if (!readSimSettings(line, &settings, &error)) return error;
+    if (line.headless && line.input == "sim")
         return "--input sim needs the window; with --headless the Remotes come from --script";
-    // The simulated camera's options, where the simulated Remotes cannot play.
-    const char* const why = chosen.headless             ? "there is no window (--headless)"
-                            : chosen.has("--script")    ? "--script plays the Remotes"
-                            : chosen.input == "wiimote" ? "--input wiimote plays them"
-                            : chosen.input == "script"  ? "--input script plays them"
-                                                        : nullptr;
-    if (why != nullptr)
-        for (const char* option : {"--sim-view", "--sim-light"})
-            if (chosen.has(option))
-                return std::string(option) +
-                       " is for the simulated Remotes, which do not play "
-                       "here: " +
-                       why;
     return {};
 }
 
 InputChoice createSim(const InputContext& context) {
     if (context.window == nullptr)
         return InputChoice::unavailable("the simulated Remotes need the window");
-    return InputChoice::ready(std::make_unique<SimSource>(simSettings, *context.window),
+    SimSettings settings;
+    std::string error;
+    if (!readSimSettings(context.commandLine, &settings, &error))
+        throw ProgramEnd{kExitUsage, error};
+    return InputChoice::ready(std::make_unique<SimSource>(settings, *context.window),
                               "the mouse and keyboard play simulated Remotes (see --help for the "
                               "keys)");
 }
 
 }  // namespace
 
-const SimSettings& simSettingsChosen() {
-    return simSettings;
+bool readSimSettings(const CommandLine& line, SimSettings* settings, std::string* error) {
+    *settings = SimSettings{};
+    const std::optional<std::string> view = line.text("--sim-view");
+    if (view && !parseSimView(*view, &settings->view, error)) {
+        *error = "--sim-view: " + *error;
+        return false;
+    }
+    const std::vector<std::string> lights = line.texts("--sim-light");
+    if (lights.empty()) return true;
+    settings->lights.clear();
+    if (lights.size() == 1 && lights[0] == "none") return true;
+    for (const std::string& text : lights) {
+        if (text == "none") {
+            *error = "--sim-light none cannot go with lights";
+            return false;
+        }
+        CameraDot light{};
+        if (!parseSimLight(text, &light, error)) {
+            *error = "--sim-light: " + *error;
+            return false;
+        }
+        settings->lights.push_back(light);
+    }
+    if (settings->lights.size() > static_cast<size_t>(kMaxSimLights)) {
+        *error = "--sim-light: at most " + std::to_string(kMaxSimLights) +
+                 " lights, since the camera reports four dots and one is the pen";
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input) {
@@ -258,8 +272,11 @@ std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input) {
 }
 
 const InputBackend kSimInput = {
-    "sim",         "simulated Remotes: the mouse is the pen, the keyboard is Remote #1",
-    addSimOptions, checkSimOptions,
-    nullptr,       createSim};
+    .name = "sim",
+    .description = "simulated Remotes: the mouse is the pen, the keyboard is Remote #1",
+    .options = kSimOptions,
+    .check = checkSimOptions,
+    .create = createSim,
+};
 
 }  // namespace vantrel

@@ -89,7 +89,8 @@ class SimSource : public InputSource {
 std::unique_ptr<InputSource> makeKeyboardRemote(const WindowInputState& input);
 
 extern const InputBackend kSimInput;
-// What the command line asked of the simulated Remotes (--sim-view, --sim-light).
-const SimSettings& simSettingsChosen();
+// What the command line asks of the simulated Remotes (--sim-view, --sim-light): false with
+// the usage error in *error when a value is not one they take.
+bool readSimSettings(const CommandLine& line, SimSettings* settings, std::string* error);
 
 }  // namespace vantrel

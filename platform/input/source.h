@@ -7,14 +7,11 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "command_line.h"
 #include "input/sample.h"
-
-namespace CLI {
-class App;
-}
 
 namespace vantrel {
 
@@ -36,6 +33,7 @@ class InputSource {
 
 // What a row's create gets to work with.
 struct InputContext {
+    const CommandLine& commandLine;  // what the command line asked of the row
     // The window's keyboard, mouse and pads as of this frame; null without a window.
     const WindowInputState* window;
     std::ostream& messages;  // standard error
@@ -78,14 +76,15 @@ struct InputChoice {
 struct InputBackend {
     const char* name;
     const char* description;
-    // Adds the row's own options to the command line, set to their defaults; may be null.
-    void (*addOptions)(CLI::App& app);
-    // After parsing: a usage error in what was asked of this row, or empty; may be null.
-    std::string (*checkOptions)(const CommonChoices& chosen);
+    // The row's own options, under their headings of the help (base/command_line.h).
+    std::span<const OptionGroup> options = {};
+    // After parsing: a usage error in what was asked of this row that its tables cannot say,
+    // or empty; may be null.
+    std::string (*check)(const CommandLine& line) = nullptr;
     // A command the row's options ask for instead of a session (--list-remotes): its exit
     // status, or nothing; may be null.
-    std::optional<int> (*command)();
-    InputChoice (*create)(const InputContext& context);
+    std::optional<int> (*command)(const CommandLine& line) = nullptr;
+    InputChoice (*create)(const InputContext& context) = nullptr;
 };
 
 }  // namespace vantrel

@@ -7,10 +7,9 @@
 // Limits:      core buttons, accelerometer and IR camera only: no extensions, no rumble, no
 //              speaker; the battery level only for a listing. Pairing is BlueZ's (bluez/).
 // Threads:     open() runs on a thread of its own, one call at a time, while the frame loop
-//              goes on calling arrivals() and the devices: it must share nothing unguarded
-//              with them. A device it opens is then used and destroyed on the frame loop's
-//              thread alone.
-// Depends on:  nothing beyond the standard library (this header).
+//              goes on calling arrivals() and the devices; it is const, so that it can touch
+//              nothing of the backend's that they change. A device it opens is then used and
+//              destroyed on the frame loop's thread alone.
 #pragma once
 
 #include <cerrno>
@@ -158,7 +157,7 @@ class WiimoteBackend {
     virtual std::vector<RemoteInfo> arrivals() = 0;
     // Opens buttons, accelerometer and camera, watching for the device going away. May take
     // seconds (the camera is set up over the radio link), so it is never called in a frame.
-    virtual OpenResult open(const RemoteInfo& remote) = 0;
+    virtual OpenResult open(const RemoteInfo& remote) const = 0;
     // Reads what a listing shows, without opening the Remote's inputs.
     virtual RemoteDetails details(const RemoteInfo&) { return {}; }
 };

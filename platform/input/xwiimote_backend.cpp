@@ -174,7 +174,8 @@ class XwiiDevice final : public RemoteDevice {
 
     std::string showChannel(int channel) override {
         for (int led = 0; led < 4; led++) {
-            const int result = xwii_iface_set_led(iface_, XWII_LED(led + 1), led == channel);
+            const int result = xwii_iface_set_led(iface_, static_cast<unsigned>(XWII_LED(led + 1)),
+                                                  led == channel);
             if (result < 0) return errorText(result);
         }
         return {};
@@ -240,8 +241,8 @@ class XwiimoteBackend final : public WiimoteBackend {
         return d;
     }
 
-    // Uses no member: it runs on the opening thread while arrivals() runs in the frames.
-    OpenResult open(const RemoteInfo& remote) override {
+    // On the opening thread, while arrivals() runs in the frames.
+    OpenResult open(const RemoteInfo& remote) const override {
         xwii_iface* iface = nullptr;
         int result = xwii_iface_new(&iface, remote.path.c_str());
         if (result < 0) return failure(result);
@@ -250,7 +251,8 @@ class XwiimoteBackend final : public WiimoteBackend {
             xwii_iface_unref(iface);
             return failure(result);
         }
-        // Without the watch a Remote going away still shows, as its devices being closed.
+        // Safe to ignore: without the watch a Remote going away still shows, as its devices
+        // being closed (isOpen) or a failed read.
         xwii_iface_watch(iface, true);
         OpenResult opened;
         opened.device = std::make_unique<XwiiDevice>(iface);

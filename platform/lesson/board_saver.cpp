@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dimensions.h"
+#include "files/folder.h"
 #include "files/png_file.h"
 #include "files/user_dirs.h"
 
@@ -29,9 +30,10 @@ bool boardsDiffer(const u16* a, const u16* b) {
     for (int y = 0; y < kCanvasHeight; y++) {
         const size_t row = static_cast<size_t>(y) * kCanvasWidth;
         if (std::equal(a + row, a + row + kCanvasWidth, b + row)) continue;
-        for (int x = 0; x < kCanvasWidth; x++)
-            if (a[row + x] != b[row + x] && !kSwatchBox.holds(x, y) && !kToolBox.holds(x, y))
-                return true;
+        for (int x = 0; x < kCanvasWidth; x++) {
+            const size_t at = row + static_cast<size_t>(x);
+            if (a[at] != b[at] && !kSwatchBox.holds(x, y) && !kToolBox.holds(x, y)) return true;
+        }
     }
     return false;
 }

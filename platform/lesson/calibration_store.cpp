@@ -13,6 +13,7 @@
 
 #include "dimensions.h"
 #include "files/output_file.h"
+#include "text.h"
 
 namespace vantrel {
 
@@ -35,8 +36,7 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 }
 
 bool wholeNumber(std::string_view word, int* out) {
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *out);
-    return ec == std::errc{} && end == word.data() + word.size();
+    return parseWhole(word, out) == WholeError::kNone;
 }
 
 bool realNumber(std::string_view word, double* out) {

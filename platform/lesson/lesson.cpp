@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <ostream>
 
+#include "files/folder.h"
 #include "files/user_dirs.h"
 #include "lesson/calibration_store.h"
 #include "lesson/resume.h"
+#include "paths.h"
 
 namespace vantrel {
 
@@ -17,14 +19,6 @@ std::string absolute(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(path, ignored);
     return full.empty() ? path : full.lexically_normal().string();
-}
-
-std::string nameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
-std::string folderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
 }
 
 }  // namespace

@@ -1,40 +1,30 @@
 #include "lesson/lesson_options.h"
 
-#include <CLI/CLI.hpp>
-
 namespace vantrel {
 
 namespace {
 
-LessonSettings settings;
-
-std::string mustName(const std::string& what, const std::string& value) {
-    return value.empty() ? "must name " + what : std::string();
-}
+const OptionSpec kLessonOptionList[] = {
+    {.name = "--save-dir",
+     .kind = OptionKind::kText,
+     .help = "Save the board's pictures (button 1, Ctrl+S, and before a drawing is lost) into "
+             "DIR; by default, with a window, the Pictures folder's Vantrel folder; without a "
+             "window, nowhere",
+     .valueName = "DIR"},
+    {.name = "--calibration",
+     .kind = OptionKind::kText,
+     .help = "Keep the last calibration in FILE, for button 2 on the title screen to come back "
+             "to; by default, with a window, $XDG_STATE_HOME/vantrel/calibration; without a "
+             "window, nowhere",
+     .valueName = "FILE"},
+};
 
 }  // namespace
 
-void addLessonOptions(CLI::App& app) {
-    settings = LessonSettings{};
-    CLI::Option_group* group = app.add_option_group("Keeping the lesson");
-    group
-        ->add_option("--save-dir", settings.saveDir,
-                     "Save the board's pictures (button 1, Ctrl+S, and before a drawing is lost) "
-                     "into DIR; by default, with a window, the Pictures folder's Vantrel folder; "
-                     "without a window, nowhere")
-        ->option_text("DIR")
-        ->check([](const std::string& v) { return mustName("a folder", v); });
-    group
-        ->add_option("--calibration", settings.calibrationFile,
-                     "Keep the last calibration in FILE, for button 2 on the title screen to come "
-                     "back to; by default, with a window, $XDG_STATE_HOME/vantrel/calibration; "
-                     "without a window, nowhere")
-        ->option_text("FILE")
-        ->check([](const std::string& v) { return mustName("a file", v); });
-}
+constinit const OptionGroup kLessonOptions = {"Keeping the lesson", kLessonOptionList};
 
-const LessonSettings& lessonSettingsChosen() {
-    return settings;
+LessonSettings lessonSettings(const CommandLine& line) {
+    return {line.text("--save-dir").value_or(""), line.text("--calibration").value_or("")};
 }
 
 }  // namespace vantrel

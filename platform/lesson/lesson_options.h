@@ -3,9 +3,7 @@
 
 #include <string>
 
-namespace CLI {
-class App;
-}
+#include "command_line.h"
 
 namespace vantrel {
 
@@ -14,8 +12,8 @@ struct LessonSettings {
     std::string calibrationFile;  // empty: the state folder with a window, none without
 };
 
-// Adds --save-dir and --calibration, set to their defaults; an empty value is a usage error.
-void addLessonOptions(CLI::App& app);
-const LessonSettings& lessonSettingsChosen();
+// --save-dir and --calibration, under a heading of their own.
+extern const OptionGroup kLessonOptions;
+LessonSettings lessonSettings(const CommandLine& line);
 
 }  // namespace vantrel

@@ -33,12 +33,12 @@ class PacedHeadlessPresenter : public Presenter {
 };
 
 PresenterChoice createHeadless(const PresenterContext& context) {
-    if (!context.headless) return {nullptr, nullptr, "not --headless"};
+    if (!context.commandLine.headless) return {nullptr, nullptr, "not --headless"};
     return {std::make_unique<HeadlessPresenter>(), nullptr, {}};
 }
 
 PresenterChoice createPacedHeadless(const PresenterContext& context) {
-    if (!context.headless || !context.liveInput)
+    if (!context.commandLine.headless || !context.liveInput)
         return {nullptr, nullptr, "only for live Remotes with --headless"};
     return {std::make_unique<PacedHeadlessPresenter>(), nullptr, {}};
 }
@@ -46,11 +46,15 @@ PresenterChoice createPacedHeadless(const PresenterContext& context) {
 }  // namespace
 
 const PresenterBackend kHeadlessPresenter = {
-    "headless",    "no window; a script runs as fast as it can", nullptr, nullptr, nullptr,
-    createHeadless};
+    .name = "headless",
+    .description = "no window; a script runs as fast as it can",
+    .create = createHeadless,
+};
 
 const PresenterBackend kPacedHeadlessPresenter = {
-    "paced-headless",   "no window; live Remotes keep the TV's pace", nullptr, nullptr, nullptr,
-    createPacedHeadless};
+    .name = "paced-headless",
+    .description = "no window; live Remotes keep the TV's pace",
+    .create = createPacedHeadless,
+};
 
 }  // namespace vantrel

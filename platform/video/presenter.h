@@ -5,15 +5,12 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "command_line.h"
 #include "dimensions.h"
 #include "gctypes.h"
-
-namespace CLI {
-class App;
-}
 
 namespace vantrel {
 
@@ -35,8 +32,8 @@ class Presenter {
 };
 
 struct PresenterContext {
-    bool headless;   // --headless: no window
-    bool liveInput;  // the Remotes are played live, so frames keep the TV's pace
+    const CommandLine& commandLine;  // what the command line asked of the row (--headless...)
+    bool liveInput;                  // the Remotes are played live, so frames keep the TV's pace
 };
 
 struct PresenterChoice {
@@ -50,15 +47,16 @@ struct PresenterChoice {
 struct PresenterBackend {
     const char* name;
     const char* description;
-    // Adds the row's own options to the command line, set to their defaults; may be null.
-    void (*addOptions)(CLI::App& app);
-    // After parsing: a usage error in what was asked of this row, or empty; may be null.
-    std::string (*checkOptions)(const CommonChoices& chosen);
+    // The row's own options, under their headings of the help (base/command_line.h).
+    std::span<const OptionGroup> options = {};
+    // After parsing: a usage error in what was asked of this row that its tables cannot say,
+    // or empty; may be null.
+    std::string (*check)(const CommandLine& line) = nullptr;
     // A command the row's options ask for instead of a session (--check-display): its exit
     // status, or nothing; may be null.
-    std::optional<int> (*command)();
+    std::optional<int> (*command)(const CommandLine& line) = nullptr;
     // Throws ProgramEnd when it should take the run but cannot (no display to open).
-    PresenterChoice (*create)(const PresenterContext& context);
+    PresenterChoice (*create)(const PresenterContext& context) = nullptr;
 };
 
 }  // namespace vantrel

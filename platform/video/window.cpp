@@ -3,7 +3,6 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -79,8 +78,9 @@ struct WindowPresenter::Impl {
     std::vector<Uint32> staging;               // widened rows on their way to the texture
     std::vector<u16> shown = std::vector<u16>(kCanvasWords);  // the picture the texture holds
     bool textureHolds = false;                                // the texture holds `shown`
-    bool needsDraw = true;     // the window must be drawn again even if the picture is the same
-    bool textureLost = false;  // the renderer was reset and took the texture with it
+    bool needsDraw = true;       // the window must be drawn again even if the picture is the same
+    bool textureLost = false;    // the renderer was reset and took the texture with it
+    bool uploadFailing = false;  // the texture refused the last picture
     bool pendingPresent = false;
     Pacing pacing;
     bool vsyncOff = false;
@@ -144,8 +144,9 @@ struct WindowPresenter::Impl {
         for (u32 c = 0; c < 65536; c++) {
             u8 rgb[3];
             rgb565ToRgb8(static_cast<u16>(c), rgb);
-            widened[c] = pixel != nullptr ? SDL_MapRGBA(pixel, rgb[0], rgb[1], rgb[2], 255)
-                                          : 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+            widened[c] = pixel != nullptr
+                             ? SDL_MapRGBA(pixel, rgb[0], rgb[1], rgb[2], 255)
+                             : 0xff000000u | u32{rgb[0]} << 16 | u32{rgb[1]} << 8 | rgb[2];
         }
         if (pixel != nullptr) SDL_FreeFormat(pixel);
         staging.assign(kCanvasWords, 0);
@@ -168,8 +169,17 @@ struct WindowPresenter::Impl {
         const size_t to = static_cast<size_t>(last + 1) * kCanvasWidth;
         for (size_t i = from; i < to; i++) staging[i] = widened[canvas[i]];
         const SDL_Rect band{0, first, kCanvasWidth, last - first + 1};
-        SDL_UpdateTexture(texture, &band, staging.data() + from,
-                          kCanvasWidth * static_cast<int>(sizeof(Uint32)));
+        if (SDL_UpdateTexture(texture, &band, staging.data() + from,
+                              kCanvasWidth * static_cast<int>(sizeof(Uint32))) != 0) {
+            // The next frame hands over the whole picture again; one message for a run of them.
+            if (!uploadFailing)
+                std::cerr << "vantrel: the window could not take the picture (" << sdlError()
+                          << "); trying again every frame\n";
+            uploadFailing = true;
+            textureHolds = false;
+            return;
+        }
+        uploadFailing = false;
         std::memcpy(shown.data() + from, canvas + from, (to - from) * sizeof(u16));
         textureHolds = true;
     }
@@ -348,38 +358,35 @@ bool displayAvailable(std::string* detail) {
 
 namespace {
 
-WindowSettings settings;
-bool checkDisplay = false;
-
-void addWindowOptions(CLI::App& app) {
-    settings = WindowSettings{};
-    checkDisplay = false;
-    CLI::Option_group* group = app.add_option_group("Window");
-    group->add_flag("--fullscreen", settings.fullscreen,
-                    "Start in full screen on the current display (F11 switches)");
-    group
-        ->add_option("--scale", settings.scale,
-                     "Start the window at 640 x 480 times N, shrunk to fit the display")
-        ->option_text("N (1..8, default 2)")
-        ->check(CLI::Range(1, 8));
-    group->add_flag("--check-display", checkDisplay,
-                    "Say whether a window can be opened here, and exit: 0 if it can, 1 if not");
+std::string windowWhyNot(const CommandLine& line) {
+    return line.headless ? ", and --headless asks for none" : "";
 }
 
-std::string checkWindowOptions(const CommonChoices& chosen) {
-    if (checkDisplay && !chosen.otherThan("--check-display").empty())
-        return "--check-display only says whether a window can be opened; it takes no other "
-               "option (not " +
-               chosen.otherThan("--check-display") + ")";
-    if (chosen.headless)
-        for (const char* option : {"--fullscreen", "--scale"})
-            if (chosen.has(option))
-                return std::string(option) + " is for the window, and --headless asks for none";
-    return {};
-}
+const OptionMode kWindowMode = {"the window", windowWhyNot};
 
-std::optional<int> checkDisplayCommand() {
-    if (!checkDisplay) return std::nullopt;
+const OptionSpec kWindowOptionList[] = {
+    {.name = "--fullscreen",
+     .kind = OptionKind::kFlag,
+     .help = "Start in full screen on the current display (F11 switches)",
+     .mode = &kWindowMode},
+    {.name = "--scale",
+     .kind = OptionKind::kWhole,
+     .help = "Start the window at 640 x 480 times N, shrunk to fit the display",
+     .valueName = "N (1..8, default 2)",
+     .low = 1,
+     .high = 8,
+     .mode = &kWindowMode},
+    {.name = "--check-display",
+     .kind = OptionKind::kFlag,
+     .help = "Say whether a window can be opened here, and exit: 0 if it can, 1 if not",
+     .does = "says whether a window can be opened",
+     .command = true},
+};
+
+const OptionGroup kWindowOptions[] = {{"Window", kWindowOptionList}};
+
+std::optional<int> checkDisplayCommand(const CommandLine& line) {
+    if (!line.has("--check-display")) return std::nullopt;
     std::string detail;
     // The answer to a question, so on standard output either way.
     if (!displayAvailable(&detail)) {
@@ -391,23 +398,28 @@ std::optional<int> checkDisplayCommand() {
 }
 
 PresenterChoice createWindow(const PresenterContext& context) {
-    if (context.headless) return {nullptr, nullptr, "--headless asks for no window"};
-    std::unique_ptr<WindowPresenter> window = WindowPresenter::create(settings);
+    if (context.commandLine.headless) return {nullptr, nullptr, "--headless asks for no window"};
+    std::unique_ptr<WindowPresenter> window =
+        WindowPresenter::create(windowSettings(context.commandLine));
     CanvasWindow* canvasWindow = window.get();
     return {std::move(window), canvasWindow, {}};
 }
 
 }  // namespace
 
-const WindowSettings& windowSettingsChosen() {
+WindowSettings windowSettings(const CommandLine& line) {
+    WindowSettings settings;
+    settings.fullscreen = line.has("--fullscreen");
+    settings.scale = line.number("--scale").value_or(settings.scale);
     return settings;
 }
 
-const PresenterBackend kWindowPresenter = {"window",
-                                           "the canvas in a window, or full screen on a TV",
-                                           addWindowOptions,
-                                           checkWindowOptions,
-                                           checkDisplayCommand,
-                                           createWindow};
+const PresenterBackend kWindowPresenter = {
+    .name = "window",
+    .description = "the canvas in a window, or full screen on a TV",
+    .options = kWindowOptions,
+    .command = checkDisplayCommand,
+    .create = createWindow,
+};
 
 }  // namespace vantrel

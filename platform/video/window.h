@@ -58,7 +58,7 @@ class WindowPresenter : public Presenter, public CanvasWindow {
 bool displayAvailable(std::string* detail);
 
 extern const PresenterBackend kWindowPresenter;
-// What the command line asked of the window (--fullscreen, --scale).
-const WindowSettings& windowSettingsChosen();
+// What the command line asks of the window (--fullscreen, --scale).
+WindowSettings windowSettings(const CommandLine& line);
 
 }  // namespace vantrel

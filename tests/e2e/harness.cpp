@@ -19,6 +19,7 @@
 
 #include "font5.h"
 #include "grrlib.h"
+#include "line_model.h"
 
 extern char** environ;
 
@@ -263,38 +264,13 @@ void Canvas::fill(uint16_t color) {
 
 void Canvas::put(int x, int y, uint16_t color) {
     if (static_cast<unsigned>(x) < kWidth && static_cast<unsigned>(y) < kHeight)
-        words_[static_cast<size_t>(y) * kWidth + x] = color;
+        words_[static_cast<size_t>(y * kWidth + x)] = color;
 }
 
-void Canvas::line(int x1i, int y1i, int x2i, int y2i, uint16_t color) {
-    const auto s16 = [](long v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); };
-    const int16_t x1 = s16(x1i), y1 = s16(y1i), x2 = s16(x2i), y2 = s16(y2i);
-    const int16_t dx = s16(x2 - x1), dy = s16(y2 - y1);
-    const int16_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    const int nx = std::abs(static_cast<int>(dx)) + 1, ny = std::abs(static_cast<int>(dy)) + 1;
-    int16_t px = x1, py = y1;
-    int e = 0;
-    if (nx >= ny) {
-        for (int i = 0; i < nx; i++) {
-            put(px, py, color);
-            e += ny;
-            px = s16(px + sx);
-            if (e >= nx) {
-                e -= nx;
-                py = s16(py + sy);
-            }
-        }
-    } else {
-        for (int i = 0; i < ny; i++) {
-            put(px, py, color);
-            e += nx;
-            if (e >= ny) {
-                e -= ny;
-                px = s16(px + sx);
-            }
-            py = s16(py + sy);
-        }
-    }
+void Canvas::line(int x1, int y1, int x2, int y2, uint16_t color) {
+    using line_model::wrap16;
+    line_model::line(wrap16(x1), wrap16(y1), wrap16(x2), wrap16(y2),
+                     [&](int16_t x, int16_t y) { put(x, y, color); });
 }
 
 void Canvas::rect(int x, int y, int hight, int widht, uint16_t color, bool filled) {

@@ -91,7 +91,7 @@ struct Picture {
     std::vector<Rgb> pixels;
     std::string error;
     bool ok() const { return error.empty(); }
-    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
 Picture readPng(const std::string& path);
 
@@ -101,7 +101,7 @@ class Canvas {
     Canvas();  // all black, as the canvas starts
     void fill(uint16_t color);
     void put(int x, int y, uint16_t color);
-    uint16_t at(int x, int y) const { return words_[static_cast<size_t>(y) * kWidth + x]; }
+    uint16_t at(int x, int y) const { return words_[static_cast<size_t>(y * kWidth + x)]; }
     // A line by the kit's stepping rule, in 16-bit signed arithmetic.
     void line(int x1, int y1, int x2, int y2, uint16_t color);
     // A rectangle given by its top-left corner, vertical and then horizontal extent, both

@@ -12,13 +12,16 @@ namespace {
 const char* const kSides[] = {"cross", "native"};
 
 // Runs the cross-built program (under the emulator) and the native one, each with the
-// arguments `args` gives for its side, after making the folder DIR/SIDE for its output.
+// arguments `args` gives for its side, after making the folder DIR/SIDE for its output; the
+// messages of each side in `errors`, when given, cross first.
 void runBoth(const TempDir& dir,
-             const std::function<std::vector<std::string>(const std::string&)>& args) {
+             const std::function<std::vector<std::string>(const std::string&)>& args,
+             std::vector<std::string>* errors = nullptr) {
     for (const std::string side : kSides) {
         fs::create_directories(dir.path() / side);
         const RunResult r = run(side == "cross" ? VANTREL_EXE : VANTREL_NATIVE_EXE, args(side));
         ASSERT_EQ(r.status, 0) << side << ": " << r.err;
+        if (errors != nullptr) errors->push_back(r.err);
     }
 }
 
@@ -61,7 +64,7 @@ TEST(NativePictures, TheDemo) {
 // harness's calibration is a whole pixel ((x - 128) and (y - 96) multiples of 3). Whether each
 // lands on that pixel or the one before is decided by the last bits of the warp's
 // single-precision arithmetic, so a build that fuses a multiply and an add where the native
-// one does not (see pen/CMakeLists.txt) moves a hundred or more of these dots.
+// one does not (see CMakeLists.txt) moves a hundred or more of these dots.
 std::string screensAndWholePixels(const fs::path& out) {
     const auto shot = [&](const std::string& name) {
         return "screenshot " + (out / name).string() + "\n";
@@ -95,6 +98,84 @@ TEST(NativePictures, ScreensAndTheWarpOnWholePixels) {
     }
     // The dots were drawn: the session reached the drawing screen and the warp placed them.
     EXPECT_FALSE(matches(dir / "cross/dots.png", blankDrawing()));
+}
+
+// Calibration touches at the refusal's limit, a distance of 0.05 in the camera's normalized
+// picture: whole camera pixels (a, b) apart lie at sqrt((a/1024)^2 + (b/768)^2), and no pair
+// lies nearer the limit than (41, 23), 4e-9 past it in the squared distance, so the rounding of
+// a fused multiply-add (4e-19 there) cannot move a touch across it; the cases pin that every
+// processor refuses and accepts the same touches. Then a calibration whose first three
+// captures lie at the warning's limit for three on one line: the sine at the first is 2e-8 of
+// itself above 1e-9, and fusing either product of its cross product (a cancellation of nine
+// digits) brings it below, so that a build that fuses warns of a degenerate calibration where
+// the native build does not.
+struct LimitTouch {
+    int du, dv;     // from the capture before, in camera pixels
+    bool accepted;  // 9 du^2 + 16 dv^2 against 0.05^2 * 3072^2 = 23592.96
+};
+const LimitTouch kLimitTouches[] = {
+    {51, 0, false},    // 0.0498
+    {0, 38, false},    // 0.0495
+    {35, 28, false},   // 23569: the nearest inside
+    {41, 23, true},    // 23593: the nearest outside
+    {-21, 35, false},  // 23569
+    {32, 30, true},    // 23616
+    {-51, 0, false},   // 0.0498
+    {52, 0, true},     // 0.0508, the fourth capture: the drawing screen
+};
+const Dot kWarningLimit[] = {
+    {548, 524}, {838924324, 808066087}, {756179180, 728364567}, {1500000000, 1000}};
+
+TEST(NativePictures, CalibrationAtTheRefusalAndTheWarningLimits) {
+    TempDir dir;
+    const std::vector<Dot> lamp{kLamp};
+    std::vector<std::string> names;
+    std::vector<Canvas> expected;
+    const auto script = [&](const fs::path& out) {
+        names.clear();
+        expected.clear();
+        std::string s = "remote 0 on\nremote 1 on\n" + penOff() + "frame\npress 0 A\nframe\n";
+        Dot last{400, 300};
+        std::vector<Norm> captures{toNorm(last)};
+        s += penAt(last) + "frame\n" + penOff() + "frame\n";
+        for (const LimitTouch& t : kLimitTouches) {
+            const Dot at{static_cast<uint32_t>(static_cast<int>(last.x) + t.du),
+                         static_cast<uint32_t>(static_cast<int>(last.y) + t.dv)};
+            if (t.accepted) {
+                last = at;
+                captures.push_back(toNorm(at));
+            }
+            names.push_back("touch-" + std::to_string(names.size()) + ".png");
+            expected.push_back(captures.size() == 4
+                                   ? blankDrawing()
+                                   : calibrationScreen(lamp, lamp, captures, !t.accepted));
+            s += penAt(at) + "frame\n" + penOff() + "frame\nframe\nscreenshot " +
+                 (out / names.back()).string() + "\n";
+        }
+        // A in the drawing screen goes back to the title, and A there calibrates again.
+        s += "press 0 A\nframe 2\npress 0 A\nframe 2\n";
+        for (const Dot& capture : kWarningLimit)
+            s += penAt(capture) + "frame\n" + penOff() + "frame\n";
+        // The warning is weighed as the drawing screen opens.
+        names.push_back("warning-limit.png");
+        expected.push_back(blankDrawing());
+        return s + "frame\nscreenshot " + (out / names.back()).string() + "\n";
+    };
+    std::vector<std::string> errors;
+    ASSERT_NO_FATAL_FAILURE(runBoth(
+        dir,
+        [&](const std::string& side) {
+            const std::string path = dir / (side + ".vscript");
+            std::ofstream(path, std::ios::binary) << script(dir.path() / side);
+            return std::vector<std::string>{"--headless", "--script", path};
+        },
+        &errors));
+    for (size_t i = 0; i < names.size(); i++) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(matches(dir / ("cross/" + names[i]), expected[i]));
+        EXPECT_TRUE(samePicture(dir / ("cross/" + names[i]), dir / ("native/" + names[i])));
+    }
+    EXPECT_EQ(errors[0], errors[1]) << "the calibration warning, cross and native";
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST(Outputs, WriteErrorsNameTheFileAndTheSystemsReason) {
     const RunResult notFolder = runScript(VANTREL_EXE, dir, script, {"--frames-dir", "/dev/null"});
     EXPECT_EQ(notFolder.status, 1);
     EXPECT_EQ(notFolder.err,
-              "vantrel: cannot write the frames into /dev/null: it is not a folder; give "
-              "--frames-dir a folder (made if missing)\n");
+              "vantrel: cannot write the frames: /dev/null is not a folder; give --frames-dir a "
+              "folder (made if missing)\n");
 }
 
 }  // namespace

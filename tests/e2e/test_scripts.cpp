@@ -206,6 +206,12 @@ TEST(Scripts, EmptyOptionValuesAreUsageErrors) {
         {"--headless", "--script", script, "--record", ""},
         {"--headless", "--script", script, "--frames-dir", ""},
         {"--headless", "--script", script, "--tv", ""},
+        {"--headless", "--script", script, "--input", ""},
+        {"--headless", "--script", script, "--save-dir", ""},
+        {"--headless", "--script", script, "--calibration", ""},
+        {"--script", script, "--scale", ""},
+        {"--script", script, "--sim-light", ""},
+        {"--pair", "--adapter", ""},
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(args[args.size() - 2]);
@@ -236,6 +242,11 @@ TEST(Scripts, OptionsTheModeWouldIgnoreAreUsageErrors) {
         {{"--script", script, "--sim-light", "5,5"}, "--sim-light is for the simulated Remotes"},
         {{"--input", "wiimote", "--sim-view", "300,200,700,210,290,560,720,580"},
          "--sim-view is for the simulated Remotes, which do not play here: --input wiimote"},
+        {{"--timeout", "5"}, "--timeout goes with --pair, which pairs the Wii Remotes"},
+        {{"--pair", "--list-remotes"}, "--list-remotes only lists"},
+        {{"--pair", "--remotes", "2", "--record", dir / "r.vscript"},
+         "--pair only pairs the Wii Remotes through Bluetooth; it takes --timeout, --remotes and "
+         "--adapter, and no other option (not --record)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -93,9 +93,7 @@ class Child {
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int y) const {
-        return &rgb[(static_cast<size_t>(y) * w + x) * 3];
-    }
+    const unsigned char* at(int x, int y) const { return &rgb[static_cast<size_t>(y * w + x) * 3]; }
 };
 
 std::string shellQuote(const std::string& s) {
@@ -114,7 +112,7 @@ std::optional<Image> readPpm(const std::string& command) {
                         std::fgetc(f) != EOF && img.w > 0 && img.h > 0 && maxval > 0;
     bool ok = header;
     if (ok) {
-        const size_t n = static_cast<size_t>(img.w) * img.h * 3;
+        const size_t n = static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 3;
         const size_t bytes = maxval > 255 ? 2 : 1;
         std::vector<unsigned char> raw(n * bytes);
         ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
