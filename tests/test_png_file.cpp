@@ -27,8 +27,8 @@ e2e::Canvas everyColourAndNoise() {
     uint32_t state = 12345;
     for (int i = 0; i < e2e::kWidth * e2e::kHeight; i++) {
         state = state * 1664525u + 1013904223u;
-        const uint16_t word = i < 0x10000 ? static_cast<uint16_t>(i) : state >> 16;
-        c.put(i % e2e::kWidth, i / e2e::kWidth, word);
+        const uint32_t word = i < 0x10000 ? static_cast<uint32_t>(i) : state >> 16;
+        c.put(i % e2e::kWidth, i / e2e::kWidth, static_cast<uint16_t>(word));
     }
     return c;
 }
