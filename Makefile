@@ -8,12 +8,15 @@ PREFIX     ?= /usr/local
 # How long `make fuzz` runs each target, in seconds (`make test` gives each about 20).
 SECONDS    ?= 300
 
+# evilwm: the smallest window manager with full screen, which X alone has not, for the window
+# tests' full-screen sessions.
 PACKAGES := cmake g++ make pkg-config clang-format \
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
 	libsdl2-dev libx11-dev libxwiimote-dev libsdbus-c++-dev \
-	xvfb xauth xdotool x11-apps imagemagick dbus python3-dbusmock \
+	xvfb xauth xdotool x11-apps evilwm imagemagick dbus python3-dbusmock \
 	librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream man-db systemd \
-	clang-14 libclang-rt-14-dev libfuzzer-14-dev python3
+	clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 \
+	qemu-system-x86 busybox-static cpio kmod udev libevdev-dev
 
 # The arm64 build (Raspberry Pi 3, 4 and 5, and other 64-bit ARM boards), cross-compiled: the
 # cross compiler and qemu-user are installed like PACKAGES; the boards' libraries are Debian's
@@ -32,6 +35,7 @@ ARM64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 	-DCMAKE_SYSROOT=$(abspath $(ARM64_SYSROOT))
 
 .PHONY: all deps build test run demo bench package install fuzz fuzz-build soak clean
+.PHONY: deps-vm test-vm
 .PHONY: deps-arm64 build-arm64 test-arm64 package-arm64
 
 all: build
@@ -65,13 +69,32 @@ $(TEST_BUILD)/CMakeCache.txt: | deps
 # two or three), which ctest counts among its own.
 PACKAGE_JOBS = $(shell j=$$(( $(JOBS) / 2 )); echo $$(( j >= 2 ? j : ($(JOBS) >= 2 ? 2 : 1) )))
 
-# The suite includes a short run of each fuzz target (fuzz/run.sh), built beside it.
-test: deps $(TEST_BUILD)/CMakeCache.txt fuzz-build
+# The suite includes a short run of each fuzz target (fuzz/run.sh), built beside it, and the
+# cases that run Debian's own kernel in a VM (tests/vm/).
+test: deps deps-vm $(TEST_BUILD)/CMakeCache.txt fuzz-build
 	cmake -S . -B $(TEST_BUILD) -DVANTREL_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) \
 	  -DVANTREL_PACKAGE_JOBS=$(PACKAGE_JOBS) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-arm64
+
+# Debian 12's kernel for the tests in the VM, unpacked into the test build's folder and never
+# installed; fetched once.
+VM_KERNEL := $(TEST_BUILD)/vm/kernel
+deps-vm: deps
+	tests/vm/kernel.sh $(VM_KERNEL)
+
+# The tests in the VM alone (about a minute), or some of their cases, in one VM:
+# make test-vm CASES="05-tilted 07-uinput"
+CASES ?=
+test-vm: deps deps-vm $(TEST_BUILD)/CMakeCache.txt
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target vantrel vm-remote vm-evdev vm-uinput
+	@if [ -n "$(CASES)" ]; then \
+	  tests/vm/vm.sh --kernel $(VM_KERNEL) --out $(TEST_BUILD)/tests/vm/runs/chosen \
+	    --tools $(TEST_BUILD)/tests/vm --vantrel $(TEST_BUILD)/vantrel $(CASES); \
+	else \
+	  cd $(TEST_BUILD) && ctest --output-on-failure -j 2 -R '^vm_'; \
+	fi
 
 # The cross compiler and qemu-user through deps' own rule (after deps: one apt at a time),
 # then the boards' libraries.

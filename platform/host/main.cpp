@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "calibration_judge.h"
 #include "degenerate_warning.h"
 #include "files/file_claims.h"
 #include "files/folder.h"
@@ -32,11 +33,15 @@ void say(const std::string& text) {
     if (!text.empty()) std::cerr << "vantrel: " << text << "\n";
 }
 
+struct ChosenInput {
+    std::unique_ptr<InputSource> source;
+    const InputBackend* row = nullptr;
+};
+
 // --input NAME takes that row; auto takes the first row ready to play, or else the first
-// that waits for its devices.
-std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window,
-                                         FileClaims* files,
-                                         std::function<void(const std::string&)> writePicture) {
+// that waits for its devices. Either way, standard error hears who plays the Remotes.
+ChosenInput chooseInput(const Options& options, const WindowInput* window, FileClaims* files,
+                        std::function<void(const std::string&)> writePicture) {
     const std::string& input = options.line.input;
     const InputContext context{options.line,
                                window != nullptr ? &window->state() : nullptr,
@@ -50,7 +55,8 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
             InputChoice choice = b->create(context);
             if (!choice.source)
                 throw ProgramEnd{kExitUsage, "--input " + input + ": " + choice.note};
-            return std::move(choice.source);
+            say(choice.note);
+            return {std::move(choice.source), b};
         }
         throw ProgramEnd{kExitUsage, "--input " + input + ": no such input"};
     }
@@ -65,7 +71,7 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
                         waitingRow->name + " waits for them");
                 else
                     say(choice.note);
-                return std::move(choice.source);
+                return {std::move(choice.source), b};
             case InputChoice::Readiness::kWaiting:
                 if (waitingRow == nullptr) {
                     waitingRow = b;
@@ -78,7 +84,7 @@ std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInp
     }
     if (waitingRow == nullptr) throw ProgramEnd{kExitFailure, "nothing here can play the Remotes"};
     say(waiting.note);
-    return std::move(waiting.source);
+    return {std::move(waiting.source), waitingRow};
 }
 
 PresenterChoice choosePresenter(const PresenterContext& context) {
@@ -144,6 +150,7 @@ int run(const Options& options) {
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<Lesson> lesson;
     std::unique_ptr<DegenerateCalibrationWarning> warning;
+    std::unique_ptr<CalibrationJudge> judge;
     bool started = false;
     int status = kExitOk;
     try {
@@ -151,13 +158,14 @@ int run(const Options& options) {
         claimOutputs(options, &files);
         if (!options.line.headless) windowInput = std::make_unique<WindowInput>();
         // A script's screenshots go into the recording too, so that it replays them.
-        source =
+        ChosenInput input =
             chooseInput(options, windowInput.get(), &files, [&recorder](const std::string& path) {
                 tvOutput().writePictureOnShow(path);
                 if (recorder) recorder->screenshot(path);
             });
+        source = std::move(input.source);
         const bool scripted = !source->live();
-        shown = choosePresenter({options.line, source->live()});
+        shown = choosePresenter({options.line, source->live(), systemFont()});
         if (windowInput) {
             windowInput->attach(shown.window);
             // Escape and a game controller's Start are the pad's, whoever plays the Remotes.
@@ -180,9 +188,13 @@ int run(const Options& options) {
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
         tvOutput().attach(shown.presenter.get(), options.tvStandard, options.framesDir);
         warning = std::make_unique<DegenerateCalibrationWarning>(std::cerr, shown.presenter.get());
-        tvOutput().setAfterRender([&lesson, &warning] {
+        judge = std::make_unique<CalibrationJudge>(std::cerr, shown.presenter.get(),
+                                                   std::string(input.row->name) == "sim");
+        tvOutput().setAfterRender([&lesson, &warning, &judge] {
             lesson->afterFrame();
-            warning->afterFrame(watchSystem());
+            const SystemView view = watchSystem();
+            warning->afterFrame(view);
+            judge->afterFrame(view);
         });
         controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
             if (recorder) recorder->tap(sample, atStartup);

@@ -624,7 +624,7 @@ InputChoice createScript(const InputContext& context) {
         }
         if (!error.empty()) throw ProgramEnd{kExitUsage, error};
     }
-    return InputChoice::ready(std::move(script));
+    return InputChoice::ready(std::move(script), "the script " + *path + " plays the Remotes");
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ double RollFilter::spread() const {
 }
 
 // An invalid slot is empty (x = y = 0), and so is a slot the driver gives as (0, 0), whatever
-// the roll: opened again within one connection, a Remote reports each unlit slot as (0, 0)
-// until it first lights (the kernel sends only values that change, and the library starts
-// from zero), and that must not read as a light.
+// the roll: (0, 0) is what the kernel holds for a slot that has not reported since the Remote
+// connected, and what the library gives for one that has not changed since it was opened,
+// and it must not read as a light.
 //
 // A valid slot's position is turned into the view from behind the Remote (a light moving
 // right as seen from behind it moves towards larger x; a light moving up, towards smaller y),

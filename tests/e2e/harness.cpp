@@ -154,6 +154,14 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
     return result;
 }
 
+std::string afterWhoPlays(const std::string& err) {
+    const size_t end = err.find('\n');
+    if (end == std::string::npos || err.rfind("vantrel: ", 0) != 0 ||
+        err.substr(0, end).find(" play") == std::string::npos)
+        return err;
+    return err.substr(end + 1);
+}
+
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,
                     const std::vector<std::string>& extra, const std::string& name) {
     const std::string path = dir / name;
@@ -482,6 +490,10 @@ Dot cameraFor(int px, int py) {
 std::string penAtPixel(int px, int py) {
     return penAt(cameraFor(px, py));
 }
+
+const char* const kCalibrateScriptJudged =
+    "vantrel: calibrated: the four touches take 56 % of the camera's view, and the camera sees "
+    "1.5 of its pixels per board pixel at the worst corner (good)\n";
 
 std::string calibrateScript() {
     std::string s = "remote 0 on\nremote 1 on\n" + penOff() + "frame\npress 0 A\nframe\n";

@@ -73,6 +73,10 @@ struct RunSetup {
 };
 RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunSetup& setup);
 
+// What a run said on standard error after its first line, with which every start says who plays
+// the Remotes ("vantrel: the script FILE plays the Remotes", ...).
+std::string afterWhoPlays(const std::string& err);
+
 // Writes `script` to DIR/name and runs `exe --headless --script DIR/name` plus `extra`.
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,
                     const std::vector<std::string>& extra = {},
@@ -182,6 +186,8 @@ extern const Dot kLamp;
 // Lines that connect both Remotes with the lamp in view, enter the calibration from the
 // title, make the four captures, and end with the drawing screen shown.
 std::string calibrateScript();
+// What standard error hears of that calibration as the drawing screen opens with it.
+extern const char* const kCalibrateScriptJudged;
 // The camera position whose screen position lies 1/3 or 2/3 of a pixel past pixel (px, py),
 // so truncation cannot be in doubt under the warp's single-precision rounding.
 Dot cameraFor(int px, int py);

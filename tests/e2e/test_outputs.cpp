@@ -119,11 +119,11 @@ TEST(Outputs, WriteErrorsNameTheFileAndTheSystemsReason) {
     const std::string script = "remote 0 on\nframe 2\n";
     const RunResult full = runScript(VANTREL_EXE, dir, script, {"--screenshot", "/dev/full"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "vantrel: cannot write /dev/full: No space left on device\n")
+    EXPECT_EQ(afterWhoPlays(full.err), "vantrel: cannot write /dev/full: No space left on device\n")
         << "in the system's words, with nothing of the PNG library's";
     const RunResult notFolder = runScript(VANTREL_EXE, dir, script, {"--frames-dir", "/dev/null"});
     EXPECT_EQ(notFolder.status, 1);
-    EXPECT_EQ(notFolder.err,
+    EXPECT_EQ(afterWhoPlays(notFolder.err),
               "vantrel: cannot write the frames: /dev/null is not a folder; give --frames-dir a "
               "folder (made if missing)\n");
 }
