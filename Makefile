@@ -60,13 +60,21 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The benchmarks are built (and held to the warnings) in the optimised arm64 test tree; under
+# the sanitizers they would only be compiled.
 $(TEST_BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON -DVANTREL_WERROR=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON \
+	  -DVANTREL_BENCH=OFF -DVANTREL_WERROR=ON
+
+# The package_build tests compile while the other tests run, with half of the jobs (two of
+# two or three), which ctest counts among its own.
+PACKAGE_JOBS = $(shell j=$$(( $(JOBS) / 2 )); echo $$(( j >= 2 ? j : ($(JOBS) >= 2 ? 2 : 1) )))
 
 # The suite includes a short run of each fuzz target (fuzz/run.sh), built beside it, and the
 # cases that run Debian's own kernel in a VM (tests/vm/).
 test: deps deps-vm $(TEST_BUILD)/CMakeCache.txt fuzz-build
-	cmake -S . -B $(TEST_BUILD) -DVANTREL_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
+	cmake -S . -B $(TEST_BUILD) -DVANTREL_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) \
+	  -DVANTREL_PACKAGE_JOBS=$(PACKAGE_JOBS) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-arm64
@@ -110,6 +118,7 @@ $(ARM64_TEST_BUILD)/CMakeCache.txt: | deps deps-arm64
 
 test-arm64: deps deps-arm64 $(TEST_BUILD)/CMakeCache.txt $(ARM64_TEST_BUILD)/CMakeCache.txt
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target vantrel
+	cmake -S . -B $(ARM64_TEST_BUILD) -DVANTREL_PACKAGE_JOBS=$(PACKAGE_JOBS) >/dev/null
 	cmake --build $(ARM64_TEST_BUILD) -j $(JOBS)
 	cd $(ARM64_TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -118,8 +127,9 @@ test-arm64: deps deps-arm64 $(TEST_BUILD)/CMakeCache.txt $(ARM64_TEST_BUILD)/CMa
 $(FUZZ_BUILD)/CMakeCache.txt: | deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON
 
+# The targets only: the programs and the package's files of this tree would go unused.
 fuzz-build: deps $(FUZZ_BUILD)/CMakeCache.txt
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 # Runs every fuzz target for $(SECONDS) seconds, one after another (FUZZ_WORKERS=N for N
 # processes each).
@@ -151,8 +161,10 @@ run: build
 # The figures: the window's (idle CPU on the title screen at 60 Hz under Xvfb, the time of
 # one GRRLIB_Render, what a changed picture costs to upload, and how many frames pass from the
 # pen's sample to the picture showing it), then the headless frame in each situation against
-# the floor, lesson replay, start-up and memory; then the desktop mode's (a camera sample to
-# its pointer event, the CPU share with the pen away, the smoothing's jitter and lag).
+# the floor, lesson replay, the demo with --frames-dir, start-up and memory, and what a PNG
+# costs and weighs for each use (the demo's frames as saves and as frames); then the desktop
+# mode's (a camera sample to its pointer event, the CPU share with the pen away, the
+# smoothing's jitter and lag).
 # BENCH_BASELINE=path/to/vantrel puts the figures of another build (say, one of an earlier
 # commit) beside this build's.
 BENCH_BASELINE ?=
@@ -162,17 +174,21 @@ bench: build
 	@echo
 	$(BUILD)/bench/bench_frames $(if $(BENCH_BASELINE),before=$(BENCH_BASELINE) after=)$(BUILD)/vantrel
 	@echo
+	rm -rf $(BUILD)/bench-demo-frames
+	$(BUILD)/vantrel --headless --script examples/demo.vscript --frames-dir $(BUILD)/bench-demo-frames
+	$(BUILD)/bench/bench_png $(BUILD)/bench-demo-frames
+	@echo
 	bench/desktop.sh $(BUILD) 10
 	@echo
 	$(BUILD)/bench/bench_pen_filter
 
 # The Debian package, built in a Release tree of its own: build/vantrel_<version>_<arch>.deb.
 package: deps
-	packaging/build-deb.sh $(BUILD)/release $(BUILD)
+	JOBS=$(JOBS) packaging/build-deb.sh $(BUILD)/release $(BUILD)
 
 # The same package for arm64: build-arm64/vantrel_<version>_arm64.deb.
 package-arm64: deps deps-arm64
-	packaging/build-deb.sh $(ARM64_BUILD)/release $(ARM64_BUILD) $(ARM64_CMAKE)
+	JOBS=$(JOBS) packaging/build-deb.sh $(ARM64_BUILD)/release $(ARM64_BUILD) $(ARM64_CMAKE)
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when one is given.
 install: deps $(BUILD)/CMakeCache.txt

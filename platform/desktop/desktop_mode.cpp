@@ -367,7 +367,7 @@ void DesktopMode::run() {
 void DesktopMode::writePicture(const std::string& path) const {
     std::string error;
     if (!writePng(path, impl_->picture.data(), impl_->context.place.width,
-                  impl_->context.place.height, &error))
+                  impl_->context.place.height, &error, PngUse::kKept))
         throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
 }
 

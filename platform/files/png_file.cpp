@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,7 +45,7 @@ extern "C" void writeBytes(png_structp png, png_bytep data, size_t length) {
 extern "C" void flushBytes(png_structp) {}
 
 // `trouble` lives in the caller, outside the frame that setjmp returns to twice.
-bool encodeWith(EncodeTrouble& trouble, const u16* canvas, int width, int height,
+bool encodeWith(EncodeTrouble& trouble, const u16* pixels, int width, int height, PngUse use,
                 std::string* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, onPngError, onPngWarning);
@@ -54,12 +55,9 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, int width, int height
         *error = "out of memory";
         return false;
     }
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<u8> rows(pixels * 3);
-    for (size_t i = 0; i < pixels; i++) rgb565ToRgb8(canvas[i], &rows[i * 3]);
-    std::vector<png_bytep> rowPointers(static_cast<size_t>(height));
-    for (size_t y = 0; y < rowPointers.size(); y++)
-        rowPointers[y] = &rows[y * static_cast<size_t>(width) * 3];
+    // One row at a time: it stays in the cache between its conversion and its compression.
+    const size_t rowWords = static_cast<size_t>(width);
+    std::vector<u8> row(rowWords * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         *error = trouble.writeError != 0 ? std::strerror(trouble.writeError)
@@ -70,34 +68,44 @@ bool encodeWith(EncodeTrouble& trouble, const u16* canvas, int width, int height
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 3);  // fast: --frames-dir writes one a frame
+    // Unfiltered: adaptive filtering took most of the time and gains nothing on flat colours.
+    // zlib's level 6 halves a kept picture at twice a frame's cost; 9 would save a quarter
+    // more at three to six times the cost, a pause on a small board's CPU.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, use == PngUse::kFrame ? 3 : 6);
     png_write_info(png, info);
-    png_write_image(png, rowPointers.data());
+    for (int y = 0; y < height; y++) {
+        const u16* words = pixels + static_cast<size_t>(y) * rowWords;
+        for (size_t x = 0; x < rowWords; x++) rgb565ToRgb8(words[x], &row[x * 3]);
+        png_write_row(png, row.data());
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool encode(std::FILE* file, const u16* canvas, int width, int height, std::string* error) {
+bool encode(std::FILE* file, const u16* pixels, int width, int height, PngUse use,
+            std::string* error) {
     EncodeTrouble trouble;
     trouble.file = file;
-    return encodeWith(trouble, canvas, width, height, error);
+    return encodeWith(trouble, pixels, width, height, use, error);
 }
 
 }  // namespace
 
-bool writePng(const std::string& path, const u16* canvas, std::string* error, bool synced) {
-    return writePng(path, canvas, kCanvasWidth, kCanvasHeight, error, synced);
+bool writePng(const std::string& path, const u16* canvas, std::string* error, PngUse use) {
+    return writePng(path, canvas, kCanvasWidth, kCanvasHeight, error, use);
 }
 
 bool writePng(const std::string& path, const u16* pixels, int width, int height, std::string* error,
-              bool synced) {
+              PngUse use) {
     return writeWholeFile(
         path,
-        [pixels, width, height](std::FILE* file, std::string* why) {
-            return encode(file, pixels, width, height, why);
+        [pixels, width, height, use](std::FILE* file, std::string* why) {
+            return encode(file, pixels, width, height, use, why);
         },
-        error, synced ? OutputFile::Durability::kSynced : OutputFile::Durability::kFlushed);
+        error,
+        use == PngUse::kFrame ? OutputFile::Durability::kFlushed : OutputFile::Durability::kSynced);
 }
 
 }  // namespace vantrel

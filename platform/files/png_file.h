@@ -8,11 +8,16 @@
 
 namespace vantrel {
 
-// False with a reason in *error when the file cannot be written. `synced`: on the disk before
-// it takes its name (see files/output_file.h); off for --frames-dir's stream of frames.
-bool writePng(const std::string& path, const u16* canvas, std::string* error, bool synced = true);
+// What a picture is for decides how it is written; the pixels are the same either way.
+// kKept (a saved board, a screenshot): compressed harder, and on the disk before it takes its
+// name (see files/output_file.h). kFrame (one of --frames-dir's stream): fast, and only
+// flushed. bench/bench_png gives the cost and size of each.
+enum class PngUse { kKept, kFrame };
+
+// False with a reason in *error when the file cannot be written.
+bool writePng(const std::string& path, const u16* canvas, std::string* error, PngUse use);
 // The same for `width` x `height` colour words, row by row from the top.
 bool writePng(const std::string& path, const u16* pixels, int width, int height, std::string* error,
-              bool synced = true);
+              PngUse use);
 
 }  // namespace vantrel

@@ -37,7 +37,7 @@ void TvOutput::render() {
         std::snprintf(name, sizeof name, "/frame-%06ld.png", presented_);
         const std::string path = framesDir_ + name;
         std::string error;
-        if (!writePng(path, picture_.data(), &error, false))
+        if (!writePng(path, picture_.data(), &error, PngUse::kFrame))
             throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
     }
     presented_++;
@@ -52,7 +52,7 @@ void TvOutput::waitVSync() {
 
 void TvOutput::writePictureOnShow(const std::string& path) const {
     std::string error;
-    if (!writePng(path, picture_.data(), &error))
+    if (!writePng(path, picture_.data(), &error, PngUse::kKept))
         throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
 }
 

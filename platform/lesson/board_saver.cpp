@@ -79,7 +79,7 @@ BoardSaver::Outcome BoardSaver::save(const u16* picture) {
         return outcome;
     }
     if (!makeFolders(folder_, 0777, &outcome.error)) return outcome;
-    if (!writePng(outcome.path, picture, &outcome.error)) return outcome;
+    if (!writePng(outcome.path, picture, &outcome.error, PngUse::kKept)) return outcome;
     outcome.saved = true;
     kept_.assign(picture, picture + kCanvasWords);
     lastSaved_ = outcome.path;
