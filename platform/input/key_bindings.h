@@ -25,7 +25,7 @@ enum class KeyAction {
 };
 
 struct KeyBinding {
-    const char* keys;     // as the help and the README name them
+    const char* keys;     // as the help and docs/using.md name them
     const char* meaning;  // likewise
     KeyAction action;
     u32 value;

@@ -592,7 +592,7 @@ namespace {
 
 std::string scriptHelp() {
     return "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
-           "; see the README for the format); in a window too, to watch a session";
+           "; docs/command-line.md gives the format); in a window too, to watch a session";
 }
 
 const OptionSpec kScriptOptionList[] = {

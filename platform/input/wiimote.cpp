@@ -32,7 +32,8 @@ constexpr int kLedRetryFrames = 180;
 // Before the first frame, nothing is held up by waiting for the Remotes already there.
 constexpr std::chrono::milliseconds kStartupWait{5000};
 
-// The package installs the rule; from a build folder it is copied by hand (the README says how).
+// The package installs the rule; from a build folder it is copied by hand (docs/hardware.md says
+// how).
 constexpr char kUdevRule[] = "70-vantrel-wiimote.rules";
 
 u32 buttonFor(RemoteKey key) {
@@ -179,7 +180,7 @@ struct WiimoteSource::Impl {
             c.ledFramesLeft = 0;
             warnOnce(c.path, "cannot light the player LEDs of " + c.path + ": " + problem +
                                  " (the udev rule " + kUdevRule +
-                                 " lets the input group light them: see the README); the "
+                                 " lets the input group light them: see docs/hardware.md); the "
                                  "Remote works without them");
         }
     }
@@ -251,7 +252,7 @@ struct WiimoteSource::Impl {
                 warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
                                    ". Install Vantrel's package, or copy its udev rule " +
                                    kUdevRule +
-                                   " into /etc/udev/rules.d (see the README),"
+                                   " into /etc/udev/rules.d (see docs/hardware.md),"
                                    " and reconnect the Remote; going on without it");
                 return true;
             case OpenError::kGone:

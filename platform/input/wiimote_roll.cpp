@@ -31,7 +31,7 @@ constexpr bool kDriverColumnsMirrored = true;
 // the roll is +90°, and the correction turns (512, 284) into (612, 384): still on the
 // right. With kRollSign alone flipped, it would jump to (412, 384), on the left; with the
 // mirroring alone flipped, it would show on the left while level and jump right when rolled.
-// The test screen's check (README): hold a light still and roll the camera Remote; its dot
+// The test screen's check (docs/using.md): hold a light still and roll the camera Remote; its dot
 // stays where it was.
 constexpr double kRollSign = 1.0;
 

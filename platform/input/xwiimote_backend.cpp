@@ -12,7 +12,7 @@
 //              version does not name). Without udev's monitor (no udev here), the Remotes are
 //              looked for again about once a second instead. Opening a Remote sets up its
 //              camera and can take seconds. Reading the input devices and setting the LEDs
-//              needs the permissions that the README's udev rule grants. The accelerometer's
+//              needs the permissions that the package's udev rule grants. The accelerometer's
 //              and the camera's values are the kernel's own (input/evdev_axes.h), read at
 //              the open and whenever the library says they changed: the library starts a
 //              new reader's axes at 0 and hears only of those that change.
