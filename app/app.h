@@ -23,6 +23,7 @@ extern char msg[255];
 
 // Calibration (calibration.cpp).
 extern const int numCalibPoints;
+extern const int calibPointRadius;
 extern WBPoint calibPoints1[4];
 extern WBPoint calibPoints2[4];
 extern int numCalibPointsDone;
@@ -43,6 +44,9 @@ void reboot(void);
 void drawTitle(void);
 void drawTest(void);
 void drawCalibrating(void);
+// The four targets on a screen of `dim` pixels (normToScreen's for the canvas), each mark
+// reaching `radius` pixels left of and above its point and radius + 1 right and below.
+void drawCalibTargets(WBPoint dim, int radius);
 void calibrationCapture(void);
 void startCalibrationPass(void);
 void drawingStep(void);

@@ -12,7 +12,7 @@ WBPoint calibPoints1[4] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
 WBPoint calibPoints2[4];
 int numCalibPointsDone = 0;
 
-static const int calibPointRadius = 3;
+const int calibPointRadius = 3;
 static WBPoint held;  // camera position where the touch under way began; zero when none
 
 static void print(int y, const char* text) {
@@ -35,16 +35,19 @@ void drawCalibrating(void) {
         std::snprintf(buf, sizeof buf, "%d: %.3f, %.3f", i, calibPoints2[i].u, calibPoints2[i].v);
         print(292 + 16 * i, buf);
     }
+    drawCalibTargets(screenDim, calibPointRadius);
+    if (msg[0] != '\0') print(356, msg);
+}
+
+void drawCalibTargets(WBPoint dim, int radius) {
     for (int i = 0; i < numCalibPoints; i++) {
-        const WBPoint s = normToScreen(calibPoints1[i]);
+        const WBPoint s = {calibPoints1[i].u * dim.u, calibPoints1[i].v * dim.v};
         const u16 color = i < numCalibPointsDone    ? COLOR_GREEN
                           : i == numCalibPointsDone ? COLOR_GOLDEN
                                                     : COLOR_BLACK;
-        GRRLIB_DrawRectangle(static_cast<int>(s.u - calibPointRadius),
-                             static_cast<int>(s.v - calibPointRadius), 2 * calibPointRadius + 1,
-                             2 * calibPointRadius + 1, color, 1);
+        GRRLIB_DrawRectangle(static_cast<int>(s.u - radius), static_cast<int>(s.v - radius),
+                             2 * radius + 1, 2 * radius + 1, color, 1);
     }
-    if (msg[0] != '\0') print(356, msg);
 }
 
 static void finishCalibration(void) {

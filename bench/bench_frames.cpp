@@ -8,7 +8,8 @@
 // CPU times (the best of several runs of each), over N, is the frame's cost. Several
 // executables (a baseline build and a new one) are measured in one run, their runs
 // interleaved, and shown side by side. Also: replay of a 36,000-frame lesson with and
-// without --frames-dir, start-up to the first presented picture, and peak memory.
+// without --frames-dir, the bundled demo with --frames-dir, start-up to the first presented
+// picture, and peak memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -505,6 +507,20 @@ int measure(const Settings& settings, const FloorReporter& floors, const fs::pat
             fs::remove_all(frames);
         }
     }
+    // The demo as a user would turn it into a video: a few hundred frames, all of them PNG.
+    std::vector<double> demoBest(exes.size(), 1e30);
+    long demoFrames = 0;
+    progress("the demo with --frames-dir");
+    for (int r = 0; r < settings.repeats; r++)
+        for (size_t e = 0; e < exes.size(); e++) {
+            const fs::path frames = work / "demo-frames";
+            fs::remove_all(frames);
+            demoBest[e] = std::min(demoBest[e], runScript(exes[e], VANTREL_DEMO_SCRIPT, work,
+                                                          {"--frames-dir", frames.string()})
+                                                    .wallSeconds);
+            demoFrames = std::distance(fs::directory_iterator(frames), {});
+            fs::remove_all(frames);
+        }
 
     // The table.
     std::printf(
@@ -552,6 +568,8 @@ int measure(const Settings& settings, const FloorReporter& floors, const fs::pat
                      ? " (first " + grouped(static_cast<double>(pngFrames)) + " frames)"
                      : std::string()),
             [&](size_t e) { return fixed(static_cast<double>(pngFrames) / pngSeconds[e], 0); });
+    row("the demo with --frames-dir (" + std::to_string(demoFrames) + " frames), s",
+        [&](size_t e) { return fixed(demoBest[e], 2); });
     row("start-up to the first presented picture, ms",
         [&](size_t e) { return fixed(startupBest[e] * 1e3, 2); });
     row("peak memory, lesson replay (ru_maxrss), MiB",

@@ -17,7 +17,7 @@ program="$build/vantrel"
 start=$(date +%s.%N)
 SDL_VIDEODRIVER=x11 "$program" --scale 2 --tv ntsc --record "$work/idle.vscript" 2>"$work/stderr" &
 vantrel_pid=$!
-timeout 30 xdotool search --sync --name '^Vantrel$' >/dev/null ||
+timeout 30 xdotool search --sync --name '^Vantrel( |$)' >/dev/null ||
     { echo "idle_cpu.sh: no window appeared" >&2; cat "$work/stderr" >&2; exit 1; }
 sleep 2  # past start-up and the first second of pacing
 

@@ -18,7 +18,7 @@ mkdir "$work/frames"
 SDL_VIDEODRIVER=x11 "$program" --input sim --scale 1 --record "$work/session.vscript" \
     --frames-dir "$work/frames" 2>"$work/stderr" &
 vantrel_pid=$!
-window=$(timeout 30 xdotool search --sync --name '^Vantrel$' | head -n 1) ||
+window=$(timeout 30 xdotool search --sync --name '^Vantrel( |$)' | head -n 1) ||
     { echo "latency.sh: no window appeared" >&2; cat "$work/stderr" >&2; exit 1; }
 sleep 1
 xdotool windowfocus "$window" key b   # the test screen: the camera panel shows the pen

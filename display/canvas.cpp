@@ -1,16 +1,34 @@
 // The canvas drawing operations. Each sets exactly the pixels that writing pixel by pixel
 // through GRRLIB_PutPixel's bounds test would, in runs: the part of a line, a rectangle row
-// or a glyph row that lies on the canvas is found once and then written straight.
+// or a glyph row that lies on the canvas is found once and then written straight. "The
+// canvas" below is the picture drawn into: GRRLIB_buffer, unless drawing_target.h chose
+// another, whose size then bounds every operation as the canvas's does.
 #include <cstdint>
 #include <cstring>
 
 #include "dimensions.h"
+#include "drawing_target.h"
 #include "grrlib.h"
 
 u16* GRRLIB_buffer = nullptr;
 
-static const int canvasWidth = kCanvasWidth;
-static const int canvasHeight = kCanvasHeight;
+static u16* chosenPicture = nullptr;  // null: GRRLIB_buffer
+static int canvasWidth = kCanvasWidth;
+static int canvasHeight = kCanvasHeight;
+
+void drawInto(u16* pixels, int width, int height) {
+    chosenPicture = pixels;
+    canvasWidth = width;
+    canvasHeight = height;
+}
+
+void drawIntoCanvas(void) {
+    drawInto(nullptr, kCanvasWidth, kCanvasHeight);
+}
+
+static u16* canvas(void) {
+    return chosenPicture != nullptr ? chosenPicture : GRRLIB_buffer;
+}
 
 // Narrows to 16 bits by wrapping, as the kit's short parameters do.
 static short cut16(long long v) {
@@ -110,14 +128,16 @@ static int stretchesOnCanvas(short start, long long count, int size, int first[2
 void GRRLIB_FillScreen(u16 color) {
     const int words = canvasWidth * canvasHeight;
     if ((color >> 8) == (color & 0xff))
-        std::memset(GRRLIB_buffer, color & 0xff, words * sizeof(u16));  // the widest stores
+        std::memset(canvas(), color & 0xff,
+                    static_cast<size_t>(words) * sizeof(u16));  // the widest stores
     else
-        fillRun(GRRLIB_buffer, words, color);
+        fillRun(canvas(), words, color);
 }
 
 void GRRLIB_PutPixel(int x, int y, u16 color) {
-    if (static_cast<unsigned>(x) <= canvasWidth - 1 && static_cast<unsigned>(y) <= canvasHeight - 1)
-        GRRLIB_buffer[y * canvasWidth + x] = color;
+    if (static_cast<unsigned>(x) <= static_cast<unsigned>(canvasWidth - 1) &&
+        static_cast<unsigned>(y) <= static_cast<unsigned>(canvasHeight - 1))
+        canvas()[y * canvasWidth + x] = color;
 }
 
 // Steps along the major axis with an error sum that starts at zero (not at half a step), so
@@ -137,14 +157,14 @@ void GRRLIB_Line(short x1, short y1, short x2, short y2, u16 color) {
         if (y1 < 0 || y1 >= canvasHeight) return;
         const int n = stretchesOnCanvas(sx > 0 ? x1 : x2, nx, canvasWidth, first, last);
         for (int s = 0; s < n; s++)
-            fillRun(GRRLIB_buffer + y1 * canvasWidth + first[s], last[s] - first[s] + 1, color);
+            fillRun(canvas() + y1 * canvasWidth + first[s], last[s] - first[s] + 1, color);
         return;
     }
     if (dx == 0) {
         if (x1 < 0 || x1 >= canvasWidth) return;
         const int n = stretchesOnCanvas(sy > 0 ? y1 : y2, ny, canvasHeight, first, last);
         for (int s = 0; s < n; s++)
-            for (int y = first[s]; y <= last[s]; y++) GRRLIB_buffer[y * canvasWidth + x1] = color;
+            for (int y = first[s]; y <= last[s]; y++) canvas()[y * canvasWidth + x1] = color;
         return;
     }
     short px = x1;
@@ -194,7 +214,7 @@ void GRRLIB_DrawRectangle(int x, int y, int hight, int widht, u16 color, int fil
         for (int r = 0; r < rowStretches; r++)
             for (int row = firstRow[r]; row <= lastRow[r]; row++)
                 for (int c = 0; c < columnStretches; c++)
-                    fillRun(GRRLIB_buffer + row * canvasWidth + firstColumn[c],
+                    fillRun(canvas() + row * canvasWidth + firstColumn[c],
                             lastColumn[c] - firstColumn[c] + 1, color);
     } else {
         GRRLIB_Line(cut16(left), cut16(top), cut16(right), cut16(top), color);
@@ -208,8 +228,10 @@ void GRRLIB_DrawRectangle(int x, int y, int hight, int widht, u16 color, int fil
 // what is read next.
 static bool tableInCanvas(const u16* tdata, long long glyphSize) {
     const uintptr_t tableStart = reinterpret_cast<uintptr_t>(tdata);
-    const uintptr_t canvasStart = reinterpret_cast<uintptr_t>(GRRLIB_buffer);
-    const uintptr_t canvasEnd = canvasStart + canvasWidth * canvasHeight * sizeof(u16);
+    const uintptr_t canvasStart = reinterpret_cast<uintptr_t>(canvas());
+    const uintptr_t canvasEnd = canvasStart + static_cast<uintptr_t>(canvasWidth) *
+                                                  static_cast<uintptr_t>(canvasHeight) *
+                                                  sizeof(u16);
     if (tableStart >= canvasEnd) return false;
     const uintptr_t tableBytes = static_cast<uintptr_t>(glyphSize) * 255 * sizeof(u16);
     const bool reachesEnd = static_cast<uintptr_t>(glyphSize) > UINTPTR_MAX / 1024 ||
@@ -238,7 +260,7 @@ void GRRLIB_Print(int x, int y, int xsize, int ysize, const char* text, const u1
         const long long endColumn = canvasWidth - cellX < xsize ? canvasWidth - cellX : xsize;
         const int columns = static_cast<int>(endColumn - firstColumn);
         const long long glyph = (static_cast<unsigned char>(text[i]) - 1LL) * glyphSize;
-        selectCell(GRRLIB_buffer + (top + firstRow) * canvasWidth + cellX + firstColumn,
+        selectCell(canvas() + (top + firstRow) * canvasWidth + cellX + firstColumn,
                    tdata + glyph + firstRow * xsize + firstColumn, endRow - firstRow, columns,
                    xsize, ink, paper, inOrder);
     }

@@ -12,6 +12,7 @@
 #include "app.h"
 #include "fuzzed_source.h"
 #include "grrlib.h"
+#include "host/calibration_judge.h"
 #include "host/controllers.h"
 #include "host/degenerate_warning.h"
 #include "host/tv_output.h"
@@ -73,7 +74,12 @@ std::vector<u16> runFrameLoop(const uint8_t* data, size_t size) {
     tvOutput().attach(nullptr, VI_NTSC, "");
     std::ostringstream messages;
     DegenerateCalibrationWarning warning(messages, nullptr);
-    tvOutput().setAfterRender([&warning] { warning.afterFrame(watchSystem()); });
+    CalibrationJudge judge(messages, nullptr, false);
+    tvOutput().setAfterRender([&warning, &judge] {
+        const SystemView view = watchSystem();
+        warning.afterFrame(view);
+        judge.afterFrame(view);
+    });
     controllers().attach(&source, nullptr);
     try {
         __crtmain();

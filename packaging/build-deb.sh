@@ -5,7 +5,8 @@
 #   packaging/build-deb.sh BUILD_DIR OUT_DIR [CMAKE_OPTION...]
 #
 # CMAKE_OPTIONs come after the defaults, so they can override them; a second architecture
-# passes its toolchain file here and gets the same package for its machines.
+# passes its toolchain file here and gets the same package for its machines. JOBS=N in the
+# environment compiles N files at a time (default: one for each CPU).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -33,7 +34,7 @@ cmake -S "$source_dir" -B "$build_dir" \
     -DCMAKE_EXE_LINKER_FLAGS="$ld_flags" \
     -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF \
     "$@"
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 
 rm -f "$build_dir"/vantrel_*.deb
 (cd "$build_dir" && cpack -G DEB) | tee "$build_dir/cpack.log"

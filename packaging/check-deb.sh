@@ -65,9 +65,12 @@ check "Recommends bluez (for pairing)" grep -qx bluez <<<"$recommended"
 for package in libegl1 libopengl0 libgl1-mesa-dri; do
     check "Recommends $package (for a window on a board with no desktop)" grep -qx "$package" <<<"$recommended"
 done
-for library in libc6 libsdl2-2.0-0 libxwiimote2 libpng16-16; do
+for library in libc6 libsdl2-2.0-0 libxwiimote2 libpng16-16 libevdev2; do
     check "Depends names $library (found by dpkg-shlibdeps)" grep -q "\b$library (>=" <<<"$(field Depends)"
 done
+# libXtst's package says no version for its library.
+check "Depends names libxtst6 (found by dpkg-shlibdeps)" \
+    grep -Eq "(^|, )libxtst6( \(|,|$)" <<<"$(field Depends)"
 check "Maintainer is a name and an address" grep -Eq '^[^<]+ <[^@ ]+@[^> ]+\.[^> ]+>$' <<<"$(field Maintainer)"
 
 echo "== lintian"
@@ -81,8 +84,9 @@ shopt -u nullglob
 check "one AppStream file in usr/share/metainfo" test ${#metainfo[@]} -eq 1
 expected=(
     usr/bin/vantrel usr/bin/vantrel-alt
-    usr/lib/udev/rules.d/70-vantrel-wiimote.rules usr/lib/sysusers.d/vantrel.conf
-    usr/share/applications/vantrel.desktop
+    usr/lib/udev/rules.d/70-vantrel-wiimote.rules usr/lib/udev/rules.d/70-vantrel-uinput.rules
+    usr/lib/sysusers.d/vantrel.conf
+    usr/share/applications/vantrel.desktop usr/share/applications/vantrel-pen.desktop
     usr/share/icons/hicolor/scalable/apps/vantrel.svg
     usr/share/man/man1/vantrel.1.gz usr/share/man/man1/vantrel-alt.1.gz
     usr/share/doc/vantrel/README.md usr/share/doc/vantrel/copyright
@@ -116,18 +120,26 @@ check "md5sums match every file" bash -c "cd '$root' && md5sum --check --quiet '
 files_in_package=$(cd "$root" && find . -type f | wc -l)
 check "md5sums lists all $files_in_package files" test "$(wc -l <"$control/md5sums")" -eq "$files_in_package"
 
-echo "== the menu entry and the AppStream metadata"
-desktop=$root/usr/share/applications/vantrel.desktop
-report=$(desktop-file-validate "$desktop" 2>&1)
-status=$?
-[ -n "$report" ] && echo "$report"
-check "desktop-file-validate finds no error or warning" \
-    test $status -eq 0 -a -z "$(grep -E 'error:|warning:' <<<"$report")"
-exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-icon=$(sed -n 's/^Icon=//p' "$desktop")
-check "the menu entry starts a program the package holds ($exec_program)" test -x "$root/usr/bin/$exec_program"
-check "the menu entry's icon is in the package ($icon)" \
-    test -e "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+echo "== the menu entries and the AppStream metadata"
+for entry in vantrel vantrel-pen; do
+    desktop=$root/usr/share/applications/$entry.desktop
+    report=$(desktop-file-validate "$desktop" 2>&1)
+    status=$?
+    [ -n "$report" ] && echo "$report"
+    check "desktop-file-validate finds no error or warning in $entry.desktop" \
+        test $status -eq 0 -a -z "$(grep -E 'error:|warning:' <<<"$report")"
+    exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    check "$entry.desktop starts a program the package holds ($exec_program)" \
+        test -x "$root/usr/bin/$exec_program"
+    check "$entry.desktop's icon is in the package ($icon)" \
+        test -e "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+done
+pen_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/vantrel-pen.desktop")
+check "the second entry starts the desktop mode (got '$pen_exec')" test "$pen_exec" = "vantrel --desktop"
+rule=$root/usr/lib/udev/rules.d/70-vantrel-uinput.rules
+check "the uinput rule gives /dev/uinput to the user at the screen and to the input group" \
+    grep -Eq '^KERNEL=="uinput", SUBSYSTEM=="misc", .*TAG\+="uaccess", GROUP="input", MODE="0660"' "$rule"
 if [ ${#metainfo[@]} -eq 1 ]; then
     appstreamcli validate --no-net "${metainfo[0]}"
     check "appstreamcli validate --no-net passes" test $? -eq 0

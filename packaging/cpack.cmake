@@ -14,7 +14,8 @@ Remote is set up so that its infrared camera watches the screen, and you draw
 with a pen that has an infrared LED in its tip. Vantrel finds the pen's light,
 ignores the lights that were there before, and maps the camera's view onto
 the picture through a four-point calibration. It draws in twelve colours with
-three tools.
+three tools. Or the pen is the computer's pointer over the whole screen, in
+every program, through a virtual input device (uinput) or X11's XTest.
 
 The Remotes are read through the kernel's hid-wiimote driver; a udev rule lets
 the user at the screen use them. Without Remotes the mouse plays the pen.")

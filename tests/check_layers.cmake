@@ -3,9 +3,12 @@
 #   - nothing under platform/input includes video/ but the letterbox interface;
 #   - nothing under platform/video includes input/;
 #   - host/ is private: no other room includes it;
-#   - lesson/ uses input/, files/ and watch/, nothing in video/; only host/ includes it;
+#   - lesson/ uses input/, files/ and watch/, nothing in video/; only host/ includes it, and
+#     desktop/, which keeps its calibration the same way;
+#   - pointer/ only takes the pointer's events: it includes no other room but files/;
 #   - of the system, the platform includes the kit it implements (grrlib.h), and only
-#     watch/system_watch.cpp reads the application's state.
+#     watch/system_watch.cpp reads the application's state, and desktop/board.cpp, through
+#     which the desktop mode runs the board's own pen tracking and calibration.
 cmake_minimum_required(VERSION 3.25)
 
 set(problems "")
@@ -64,11 +67,14 @@ foreach(f ${platform_files})
         if(room STREQUAL "lesson" AND name MATCHES "^video/")
             string(APPEND problems "platform/${f} (lesson) includes \"${name}\" (video)\n")
         endif()
-        if(NOT room STREQUAL "host" AND NOT room STREQUAL "lesson" AND name MATCHES "^lesson/")
+        if(NOT room MATCHES "^(host|lesson|desktop)$" AND name MATCHES "^lesson/")
             string(APPEND problems "platform/${f} (${room}) includes \"${name}\" (lesson); only host wires it in\n")
         endif()
-        if(name IN_LIST system_only AND NOT f STREQUAL "watch/system_watch.cpp")
-            string(APPEND problems "platform/${f} includes the system's \"${name}\"; only watch/system_watch.cpp reads the system\n")
+        if(room STREQUAL "pointer" AND name MATCHES "^[a-z]+/" AND NOT name MATCHES "^(pointer|files)/")
+            string(APPEND problems "platform/${f} (pointer) includes \"${name}\"\n")
+        endif()
+        if(name IN_LIST system_only AND NOT f MATCHES "^(watch/system_watch|desktop/board)\\.cpp$")
+            string(APPEND problems "platform/${f} includes the system's \"${name}\"; only watch/system_watch.cpp and desktop/board.cpp reach into the system\n")
         endif()
         if(room STREQUAL "watch" AND name MATCHES "^(input|video|files|lesson|bluez)/")
             string(APPEND problems "platform/${f} (watch) includes \"${name}\"; it reads the system alone\n")

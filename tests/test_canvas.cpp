@@ -2,6 +2,7 @@
 #include <random>
 
 #include "canvas_fixture.h"
+#include "drawing_target.h"
 #include "font5.h"
 
 namespace {
@@ -192,6 +193,46 @@ TEST_F(CanvasTest, NoInputWritesOutsideTheCanvas) {
                     static_cast<short>(coord(rng)), static_cast<short>(coord(rng)), kBlack);
         GRRLIB_DrawRectangle(coord(rng), coord(rng), coord(rng) % 50, coord(rng) % 50, kBlack,
                              i % 2);
+    }
+    EXPECT_TRUE(guardsIntact());
+}
+
+// A picture of another size is drawn by the same rules, clipped at its own edges, and leaves
+// the canvas alone; afterwards the operations draw into the canvas again.
+TEST_F(CanvasTest, APictureOfAnotherSizeIsDrawnByTheSameRulesToItsOwnEdges) {
+    constexpr int kW = 1000, kH = 700;
+    constexpr size_t kPad = 4096;
+    std::vector<u16> memory(kPad + kW * kH + kPad, kGuard);
+    u16* picture = memory.data() + kPad;
+    const auto draw = [] {
+        GRRLIB_FillScreen(kWhite);
+        GRRLIB_Line(3, 7, 300, 90, kBlack);
+        GRRLIB_Line(600, 10, 1200, 10, kBlack);  // past the canvas's edge and the picture's
+        GRRLIB_Line(20, 400, 20, 800, kBlack);
+        GRRLIB_DrawRectangle(630, 470, 20, 30, 0xf800, 1);
+        GRRLIB_DrawRectangle(980, 690, 30, 30, 0x07e0, 1);
+        GRRLIB_Print(600, 100, 9, 16, "Across the edge", font5, kBlack, kWhite);
+        GRRLIB_Print(990, 300, 9, 16, "AB", font5, kBlack, kWhite);
+    };
+    clear(0x1234);
+    drawInto(picture, kW, kH);
+    draw();
+    drawIntoCanvas();
+    EXPECT_TRUE(notColour(0x1234).empty()) << "the canvas is untouched";
+    draw();  // the same on the canvas
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) ASSERT_EQ(picture[y * kW + x], at(x, y)) << x << "," << y;
+    EXPECT_EQ(picture[10 * kW + 999], kBlack) << "the line reaches the picture's edge";
+    int ink = 0;  // of the text's cells past the canvas's edge
+    for (int y = 100; y < 116; y++)
+        for (int x = 640; x < 600 + 15 * 9; x++) ink += picture[y * kW + x] == kBlack;
+    EXPECT_GT(ink, 100) << "text past the canvas's edge goes on";
+    EXPECT_EQ(picture[699 * kW + 20], kBlack);
+    EXPECT_EQ(picture[699 * kW + 999], 0x07e0);
+    EXPECT_EQ(picture[480 * kW + 640], 0xf800);
+    for (size_t i = 0; i < kPad; i++) {
+        ASSERT_EQ(memory[i], kGuard) << "before the picture, " << kPad - i;
+        ASSERT_EQ(memory[kPad + kW * kH + i], kGuard) << "after the picture, " << i;
     }
     EXPECT_TRUE(guardsIntact());
 }

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "host/degenerate_warning.h"
+#include "watched_calibration.h"
 
 namespace vantrel {
 namespace {
-
-const NormPoint kTargets[4] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
-
-NormPoint camera(double x, double y) {
-    return {x / 1024, y / 768};
-}
 
 struct Calibration {
     const char* what;
@@ -81,51 +76,34 @@ TEST(DegenerateCalibration, OnlyCalibrationsThatCannotDrawAreFound) {
     }
 }
 
-class SeenStatus : public Presenter {
-   public:
-    std::vector<std::string> shown;
-    void open(const TvMode&) override {}
-    void present(const u16*) override {}
-    void waitVSync() override {}
-    void showStatus(const std::string& text, int) override { shown.push_back(text); }
-};
-
-SystemView calibrated(const Calibration& c, SystemView::Mode mode) {
-    SystemView view;
-    view.mode = mode;
-    view.capturesDone = 4;
-    for (int i = 0; i < 4; i++) {
-        view.captures[i] = c.captures[i];
-        view.targets[i] = kTargets[i];
-    }
-    return view;
-}
-
 TEST(DegenerateCalibration, SaidOnceOnEnteringTheDrawingScreenAndTakenBackOnLeaving) {
     std::ostringstream err;
     SeenStatus window;
     DegenerateCalibrationWarning warning(err, &window);
     using Mode = SystemView::Mode;
     const Calibration& bad = kCalibrations[3];
-    warning.afterFrame(calibrated(bad, Mode::kCalibrating));
+    warning.afterFrame(calibrated(bad.captures, Mode::kCalibrating));
     EXPECT_EQ(err.str(), "") << "not before the drawing screen opens";
-    for (int frame = 0; frame < 3; frame++) warning.afterFrame(calibrated(bad, Mode::kDrawing));
+    for (int frame = 0; frame < 3; frame++)
+        warning.afterFrame(calibrated(bad.captures, Mode::kDrawing));
     EXPECT_EQ(err.str(),
               "vantrel: the calibration is degenerate (touches at the same spot, or three on one "
               "line), so the pen cannot draw on the canvas; press A to calibrate again\n");
-    EXPECT_EQ(window.shown, std::vector<std::string>{DegenerateCalibrationWarning::kTitleText});
-    warning.afterFrame(calibrated(bad, Mode::kTitle));
-    EXPECT_EQ(window.shown.back(), "") << "the title is plain again";
+    EXPECT_EQ(
+        window.shown,
+        (std::vector<std::pair<std::string, int>>{{DegenerateCalibrationWarning::kTitleText, 0}}));
+    warning.afterFrame(calibrated(bad.captures, Mode::kTitle));
+    EXPECT_EQ(window.shown.back().first, "") << "the title is plain again";
 
     // A good calibration says nothing; nor does a window-less run fail for want of a title.
     std::ostringstream quiet;
     DegenerateCalibrationWarning headless(quiet, nullptr);
-    headless.afterFrame(calibrated(kCalibrations[0], Mode::kCalibrating));
-    headless.afterFrame(calibrated(kCalibrations[0], Mode::kDrawing));
+    headless.afterFrame(calibrated(kCalibrations[0].captures, Mode::kCalibrating));
+    headless.afterFrame(calibrated(kCalibrations[0].captures, Mode::kDrawing));
     EXPECT_EQ(quiet.str(), "");
-    headless.afterFrame(calibrated(bad, Mode::kTitle));
-    headless.afterFrame(calibrated(bad, Mode::kCalibrating));
-    headless.afterFrame(calibrated(bad, Mode::kDrawing));
+    headless.afterFrame(calibrated(bad.captures, Mode::kTitle));
+    headless.afterFrame(calibrated(bad.captures, Mode::kCalibrating));
+    headless.afterFrame(calibrated(bad.captures, Mode::kDrawing));
     EXPECT_NE(quiet.str(), "");
 }
 

@@ -178,7 +178,11 @@ TEST(CalibrationStore, OnlyAWholeCalibrationOfThisVersionIsTaken) {
     const Case cases[] = {
         {"empty", "", "not a Vantrel calibration"},
         {"another kind of file", "\x89PNG\r\n", "not a Vantrel calibration"},
-        {"another version", replaced("calibration 1", "calibration 2"), "version 2"},
+        {"another version", replaced("calibration 1", "calibration 3"), "version 3"},
+        {"a screen's version without its screen", replaced("calibration 1", "calibration 2"),
+         "line 3: expected 'screen W H X Y'"},
+        {"a screen in the board's version", replaced("camera 1\n", "camera 1\nscreen 9 9 0 0\n"),
+         "line 3"},
         {"cut short", good.substr(0, good.size() - 3), "cut short"},
         {"three points", good.substr(0, good.find("point 128 672")), "before its four points"},
         {"a word changed", replaced("camera 1", "kamera 1"), "line 2"},
@@ -218,6 +222,26 @@ TEST(CalibrationStore, OnlyAWholeCalibrationOfThisVersionIsTaken) {
     EXPECT_TRUE(parseCalibration(good, &problem)) << problem;
     EXPECT_TRUE(parseCalibration(replaced("light 960 40\nlight 5 700\n", ""), &problem))
         << "no lights: " << problem;
+}
+
+// The desktop mode's calibrations name their screen, in a version of their own, so that the
+// board and older programs refuse them rather than take them for their own.
+TEST(CalibrationStore, AScreensCalibrationNamesItsScreen) {
+    StoredCalibration c = sampleCalibration();
+    c.screen = StoredScreen{1920, 1080, 1280, 0};
+    const std::string text = formatCalibration(c);
+    EXPECT_EQ(text.rfind("vantrel-calibration 2\ncamera 1\nscreen 1920 1080 1280 0\npoint ", 0), 0u)
+        << text;
+    std::string problem;
+    const std::optional<StoredCalibration> back = parseCalibration(text, &problem);
+    ASSERT_TRUE(back) << problem;
+    EXPECT_EQ(*back, c);
+    for (const StoredScreen& wrong : {StoredScreen{0, 1080, 0, 0}, StoredScreen{1920, 40000, 0, 0},
+                                      StoredScreen{1920, 1080, -1, 0}}) {
+        c.screen = wrong;
+        EXPECT_FALSE(parseCalibration(formatCalibration(c), &problem));
+        EXPECT_NE(problem.find("is not one a desktop can have"), std::string::npos) << problem;
+    }
 }
 
 TEST_F(TempFolder, ReadingTellsAMissingFileFromOneThatIsNotTaken) {

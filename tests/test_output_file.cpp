@@ -133,7 +133,7 @@ TEST_F(OutputFiles, APictureThatCannotBeWrittenSaysWhy) {
     std::vector<u16> canvas(640 * 480, 0xf00f);
     std::string error;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writePng("/dev/full", canvas.data(), &error));
+    EXPECT_FALSE(writePng("/dev/full", canvas.data(), &error, PngUse::kKept));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(error, "No space left on device");
 }

@@ -1,8 +1,9 @@
 // The simulated Remotes: what the camera sees of a click, the lights, the keys, and the
 // window's mapping from pointer to canvas.
-#include <SDL_keycode.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -132,6 +133,41 @@ TEST_F(Sim, TheHandRemoteSeesNothingAndBothLieStill) {
     EXPECT_EQ(s.remotes[1].buttons, 0u);  // the keyboard is Remote #1 only
     EXPECT_FALSE(s.remotes[2].connected);
     EXPECT_FALSE(s.remotes[3].connected);
+}
+
+// A click may last a single frame, and a tap needs the pen in two: the pen stays lit for a
+// second frame where the click was. A click right after it is still a tap of its own, after
+// one dark frame.
+TEST_F(Sim, AClickLightsThePenForTwoFramesAtLeast) {
+    struct Case {
+        const char* what;
+        std::vector<bool> held;  // the button, frame by frame
+        std::vector<bool> lit;   // the pen the camera sees
+    };
+    const Case cases[] = {
+        {"a click of one frame", {1, 0, 0, 0}, {1, 1, 0, 0}},
+        {"a hold", {1, 1, 1, 0, 0}, {1, 1, 1, 0, 0}},
+        {"two quick clicks", {1, 0, 1, 0, 0, 0}, {1, 1, 0, 1, 1, 0}},
+        {"a click, then a hold", {1, 0, 1, 1, 1, 0}, {1, 1, 0, 1, 1, 0}},
+        {"three quick clicks", {1, 0, 1, 0, 1, 0, 0, 0, 0}, {1, 1, 0, 1, 1, 0, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimSource source(settings, input);
+        for (size_t frame = 0; frame < c.held.size(); frame++) {
+            input.mouse = CanvasPixel{100, 400};
+            input.leftButton = c.held[frame];
+            EXPECT_EQ(dotsOf(source.next()->remotes[1]).size(), c.lit[frame] ? 2u : 1u)
+                << "frame " << frame;
+        }
+    }
+    // The second frame is where the click was, wherever the pointer has gone.
+    SimSource source(settings, input);
+    penAt(100, 400);
+    const std::vector<std::pair<u32, u32>> clicked = dotsOf(source.next()->remotes[1]);
+    input.leftButton = false;
+    input.mouse = CanvasPixel{300, 100};
+    EXPECT_EQ(dotsOf(source.next()->remotes[1]), clicked);
 }
 
 TEST(SimKeys, KeysStandForRemoteOneButtons) {
@@ -264,6 +300,64 @@ TEST(SimKeys, TheDocumentsAndTheManualListTheBindings) {
         rows.emplace_back(plain(keys), plain(meaning));
     }
     EXPECT_EQ(rows, bindingRows()) << "the manual page";
+}
+
+// Stands in for the window: what it is asked to show.
+class SeenKeys : public CanvasWindow {
+   public:
+    std::vector<std::vector<std::string>> shown;
+    std::optional<CanvasPixel> canvasPixelUnder(int, int) const override { return std::nullopt; }
+    void toggleFullscreen() override {}
+    void showKeys(std::vector<std::string> lines) override { shown.push_back(std::move(lines)); }
+};
+
+void pushKey(Uint32 type, SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    SDL_PushEvent(&e);
+}
+
+void pushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+// '?' shows the key table in the window and hides it again, as the bindings' key or as the
+// text typed on a layout that puts '?' elsewhere, once a press.
+TEST(SimKeys, QuestionMarkShowsTheKeyTableUntilPressedAgain) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SeenKeys window;
+    {
+        WindowInput input;
+        input.attach(&window);
+        const auto press = [&input](SDL_Keycode key, const char* text, bool repeat = false) {
+            pushKey(SDL_KEYDOWN, key, repeat);
+            pushText(text);
+            pushKey(SDL_KEYUP, key);
+            input.pump();
+            input.pump();  // the key up, a frame later
+        };
+        press(SDLK_SLASH, "?");  // Shift and / on a US layout
+        press(SDLK_SLASH, "/");  // / alone
+        press(0xdf, "?");        // Shift and ß on a German one
+        press(0xdf, "?", true);  // a held key's repeat
+        press(SDLK_a, "a");
+        EXPECT_TRUE(input.state().keysHeld.empty());
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    const std::vector<std::string> table = keyTable();
+    EXPECT_EQ(window.shown, (std::vector<std::vector<std::string>>{table, {}, table}));
+    // Every binding is in it, the table's own key too.
+    for (size_t i = 0; i < kKeyBindingCount; i++) {
+        const std::string keys = kKeyBindings[i].keys;
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&keys](const std::string& line) {
+            return line.rfind(keys + ": ", 0) == 0;
+        })) << keys;
+    }
 }
 
 TEST(SimKeys, TheKeyboardRemoteHasNoCamera) {

@@ -57,7 +57,9 @@ struct FakeRemote {
     int ledFailures = -1;  // how many LED settings fail with `ledError` (-1: all)
     int ledTries = 0;
     OpenError refuse = OpenError::kNone;
-    int refusals = 0;  // how many opens fail with `refuse` (-1: all)
+    int refusals = 0;                      // how many opens fail with `refuse` (-1: all)
+    std::string announced = "Wii Remote";  // what it is, as the system says when it appears
+    std::string kind;                      // ... and once opened (empty: nothing more)
     int opens = 0;
     // An open that takes this long, unless the test lets it finish sooner.
     std::chrono::milliseconds openTime{0};
@@ -148,7 +150,8 @@ class FakeBackend : public WiimoteBackend {
     std::vector<RemoteInfo> arrivals() override {
         std::lock_guard hold(world_.lock);
         std::vector<RemoteInfo> out;
-        for (const std::string& path : world_.arriving) out.push_back({path, "Wii Remote"});
+        for (const std::string& path : world_.arriving)
+            out.push_back({path, world_.remotes[path].announced});
         world_.arriving.clear();
         return out;
     }
@@ -177,6 +180,7 @@ class FakeBackend : public WiimoteBackend {
         r.open = true;
         r.closedQuietly = false;
         result.device = std::make_unique<FakeDevice>(world_, remote.path);
+        result.name = r.kind;
         return result;
     }
 
@@ -687,16 +691,21 @@ TEST(WiimoteFaults, DevicesThatCannotBeOpened) {
     Sample s = rig.source.startup();
     EXPECT_TRUE(s.remotes[0].connected) << "the Remote that can be opened";
     EXPECT_FALSE(s.remotes[1].connected);
+    EXPECT_EQ(rig.countOf("/locked"), 0) << "udev may not have applied the rule yet";
+    EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /broken"), 1);
+    for (int f = 0; f < 150; f++) s = rig.frame();
     EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /locked: Permission denied. Install "
                           "Vantrel's package, or copy its udev rule 70-vantrel-wiimote.rules "
                           "into /etc/udev/rules.d"),
-              1);
-    EXPECT_EQ(rig.countOf("cannot open the Wii Remote at /broken"), 1);
+              1)
+        << "said after two seconds";
+    const int lockedTries = rig.world.remotes["/locked"].opens;
+    EXPECT_GT(lockedTries, 2) << "tried again meanwhile";
 
     // Shown up again (reconnected), the locked one is tried again but not reported again.
     rig.world.plug("/locked");
     for (int f = 0; f < 200; f++) s = rig.frame();
-    EXPECT_EQ(rig.world.remotes["/locked"].opens, 2);
+    EXPECT_GT(rig.world.remotes["/locked"].opens, lockedTries);
     EXPECT_EQ(rig.countOf("/locked"), 1);
     EXPECT_EQ(rig.countOf("/broken"), 1);
     EXPECT_EQ(rig.countOf("cannot light the player LEDs of /fine"), 1);
@@ -709,6 +718,24 @@ TEST(WiimoteFaults, DevicesThatCannotBeOpened) {
     for (int f = 0; f < 100; f++) rig.frame();
     EXPECT_EQ(rig.world.remotes["/balance-board"].opens, tries);
     EXPECT_FALSE(rig.frame().remotes[2].connected);
+}
+
+// Right after a Remote appears its devices belong to root, until udev has applied the rule;
+// and what it is can read "pending" until it has told the driver.
+TEST(WiimoteOpening, DevicesOpenedUpAMomentAfterTheyAppearAreTaken) {
+    Rig rig;
+    FakeRemote& late = rig.world.plug("/late");
+    late.refuse = OpenError::kPermissionDenied;
+    late.refusals = 3;
+    late.announced = "Wii Remote (pending)";
+    late.kind = "Wii Remote Plus";
+    EXPECT_EQ(rig.source.probe(), 0);
+    Sample s;
+    for (int f = 0; f < 100; f++) s = rig.frame();
+    EXPECT_TRUE(s.remotes[0].connected);
+    EXPECT_EQ(late.opens, 4);
+    EXPECT_EQ(rig.countOf("cannot open"), 0);
+    EXPECT_EQ(rig.countOf("Wiimote #1 connected: /late (Wii Remote Plus)"), 1);
 }
 
 // Newer libraries report a removal by closing the device quietly, with an event type this

@@ -201,8 +201,7 @@ void Client::setLater(const std::string& path, const char* interface, const char
 }
 
 void Client::wait(Clock::time_point until, const sigset_t* mask) {
-    // What the callbacks did (a step failed, another may start) changes when the caller wants
-    // to wake: it looks again before anything is waited for.
+    // What was there already may be what the caller waits for: it looks again before any wait.
     bool handled = false;
     while (connection_->processPendingRequest()) handled = true;
     if (handled) return;

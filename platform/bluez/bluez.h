@@ -118,10 +118,9 @@ class Client {
     void setLater(const std::string& path, const char* interface, const char* property,
                   const sdbus::Variant& value, std::chrono::milliseconds timeout, Done done);
 
-    // Handles whatever has arrived and returns if there was anything, since the callbacks may
-    // have changed when the caller wants to wake; otherwise waits until more arrives (and
-    // handles it), `until` comes, or a signal that `mask` leaves unblocked is delivered.
-    // Throws sdbus::Error when the bus is lost.
+    // Handles whatever has arrived and returns; with nothing there, waits until something
+    // arrives (and handles it), `until` comes, or a signal that `mask` leaves unblocked is
+    // delivered. Throws sdbus::Error when the bus is lost.
     void wait(Clock::time_point until, const sigset_t* mask);
 
     sdbus::IConnection& connection() { return *connection_; }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "bluez/agent.h"
@@ -94,6 +95,8 @@ struct Device {
     bool trusted = false;
     bool connected = false;
     bool seen = false;  // found by the scan running now (BlueZ shows its signal strength)
+    // Paired or connected during this run: a failure to connect is then not a stale key.
+    bool keyWorks = false;
     bool announced = false;
     State state = State::kWaiting;
     Clock::time_point retryAt;
@@ -113,7 +116,7 @@ class Pairing {
     }
 
    private:
-    enum class Step { kTrusting, kPairing, kConnecting };
+    enum class Step { kTrusting, kPairing, kConnecting, kForgetting };
 
     static const char* said(Step step) {
         switch (step) {
@@ -123,6 +126,8 @@ class Pairing {
                 return "pairing";
             case Step::kConnecting:
                 return "connecting";
+            case Step::kForgetting:
+                return "removing the old pairing";
         }
         return "";
     }
@@ -189,8 +194,12 @@ class Pairing {
         }
         out_ << "Looking for " << remotesText(settings_.remotes) << " on " << adapterName(adapter_)
              << ", for up to " << settings_.timeoutSeconds << " s.\n"
-             << "Press the red SYNC button under the battery cover of each Wii Remote.\n"
-             << std::flush;
+             << "Press the red SYNC button under the battery cover of each Wii Remote.\n";
+        if (settings_.remotes > 1)
+            out_ << "Pairing only one? vantrel --pair --remotes 1"
+                 << (settings_.adapter.empty() ? "" : " --adapter " + settings_.adapter)
+                 << " ends as soon as it is connected.\n";
+        out_ << std::flush;
         for (const auto& [path, interfaces] : objects) added(path, interfaces);
         deadline_ = Clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
         return std::nullopt;
@@ -257,12 +266,7 @@ class Pairing {
                 return 128 + signals.caught();
             }
             const Clock::time_point now = Clock::now();
-            if (now >= deadline_)
-                return fail("timed out after " + std::to_string(settings_.timeoutSeconds) +
-                            " s with " + std::to_string(connected) + " of " +
-                            remotesText(settings_.remotes) +
-                            " connected: press SYNC on the others and run vantrel --pair again "
-                            "(or give it longer with --timeout)");
+            if (now >= deadline_) return timedOut(connected);
             std::vector<Clock::time_point> retries;
             for (const auto& [path, d] : devices_)
                 if (d.state == Device::State::kResting) retries.push_back(d.retryAt);
@@ -272,6 +276,31 @@ class Pairing {
                 return failBecause(e, "lost the system bus");
             }
         }
+    }
+
+    // Any Remote connected is enough to start with, so that ends well; none is a failure.
+    int timedOut(int connected) {
+        const std::string counted = std::to_string(settings_.timeoutSeconds) + " s with " +
+                                    std::to_string(connected) + " of " +
+                                    remotesText(settings_.remotes) + " connected";
+        if (connected == 0)
+            return fail("timed out after " + counted +
+                        ": press SYNC on each Remote and run vantrel --pair again "
+                        "(or give it longer with --timeout)");
+        std::string which;
+        for (const std::string& path : found_) {
+            const auto it = devices_.find(path);
+            if (it != devices_.end() && it->second.state == Device::State::kDone)
+                which += (which.empty() ? "" : ", ") + it->second.address;
+        }
+        const int missing = settings_.remotes - connected;
+        out_ << "Time is up after " << counted << ": " << which << ".\n"
+             << "That is enough to start Vantrel. To add "
+             << (missing == 1 ? "the other Remote" : "the other " + remotesText(missing))
+             << " later, run vantrel --pair again and press "
+             << (missing == 1 ? "its SYNC button" : "their SYNC buttons") << ".\n"
+             << std::flush;
+        return kExitOk;
     }
 
     // What the scan leaves behind is undone; what was paired stays paired.
@@ -331,6 +360,7 @@ class Pairing {
                                    pairing_ = false;
                                    stepDone(path, Step::kPairing, e, [](Device& t) {
                                        t.paired = true;
+                                       t.keyWorks = true;
                                        return "paired";
                                    });
                                });
@@ -377,6 +407,10 @@ class Pairing {
             fatal_ = fix + " (" + f.text + ")";
             return;
         }
+        if (step == Step::kConnecting && keyMayBeStale(d)) {
+            pairAgain(path, d);
+            return;
+        }
         if (f.trouble == bluez::Trouble::kTimeout && step == Step::kPairing) {
             try {
                 client_->call(path, bluez::kDeviceInterface, "CancelPairing", kCleanupCall);
@@ -390,6 +424,32 @@ class Pairing {
              << std::flush;
         d.state = Device::State::kResting;
         d.retryAt = Clock::now() + kRetryPause;
+    }
+
+    // A Remote synced to a console or another computer since has lost our key while BlueZ
+    // still says paired, and only a new Pair makes one. Tried once, and only while there is
+    // time left to pair it.
+    bool keyMayBeStale(const Device& d) const {
+        return d.paired && !d.keyWorks && d.seen && renewed_.count(d.address) == 0 &&
+               Clock::now() < deadline_;
+    }
+
+    // BlueZ's object goes with the pairing, so the Remote is paired once the scan finds it
+    // again, as a new one.
+    void pairAgain(const std::string& path, Device& d) {
+        renewed_.insert(d.address);
+        out_ << d.address << ": the old pairing is no longer valid: pairing again\n" << std::flush;
+        current_ = path;
+        client_->callLater(
+            adapter_, bluez::kAdapterInterface, "RemoveDevice", kQuickCall,
+            [this, path](const sdbus::Error* e) {
+                current_.clear();
+                if (e == nullptr)
+                    forget(path);
+                else if (const auto it = devices_.find(path); it != devices_.end())
+                    stepFailed(path, it->second, Step::kForgetting, *e);
+            },
+            sdbus::ObjectPath(path));
     }
 
     std::chrono::milliseconds callTimeout(std::chrono::milliseconds longest) const {
@@ -423,7 +483,13 @@ class Pairing {
         };
         if (path == adapter_ && has(bluez::kAdapterInterface))
             fatal_ = "the Bluetooth adapter " + adapterName(adapter_) + " went away";
-        if (has(bluez::kDeviceInterface)) devices_.erase(path);
+        if (has(bluez::kDeviceInterface)) forget(path);
+    }
+
+    // Should it come back, it is found anew.
+    void forget(const std::string& path) {
+        devices_.erase(path);
+        found_.erase(std::remove(found_.begin(), found_.end(), path), found_.end());
     }
 
     void changed(const std::string& path, const std::string& interface,
@@ -453,6 +519,7 @@ class Pairing {
         if (values.count("Paired")) d.paired = bluez::boolProperty(values, "Paired");
         if (values.count("Trusted")) d.trusted = bluez::boolProperty(values, "Trusted");
         if (values.count("Connected")) d.connected = bluez::boolProperty(values, "Connected");
+        if (d.connected) d.keyWorks = true;
         if (values.count("RSSI")) d.seen = true;
         if (std::find(invalidated.begin(), invalidated.end(), "RSSI") != invalidated.end())
             d.seen = false;
@@ -487,6 +554,7 @@ class Pairing {
     std::string adapter_;  // its object path
     std::map<std::string, Device> devices_;
     std::vector<std::string> found_;  // the Wii Remotes, in the order they were found
+    std::set<std::string> renewed_;   // addresses whose old pairing was removed
     std::string current_;             // the Remote in the middle of a step, if any
     bool pairing_ = false;
     bool discovering_ = false;

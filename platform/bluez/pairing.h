@@ -6,7 +6,9 @@
 //              (so it reconnects by itself later), paired unless it already is, and connected
 //              at once, one Remote at a time, one line per step. Other devices are never
 //              touched. A Remote whose pairing fails is tried again after its SYNC button is
-//              pressed again, while the others go on.
+//              pressed again, while the others go on. A Remote paired before that cannot
+//              connect has lost its key (synced elsewhere since): its pairing is removed and
+//              made afresh once the scan finds it again, once per run.
 // Limits:      the PIN is BlueZ's business (its Wii Remote support gives the one SYNC pairing
 //              expects); pairing with buttons 1 and 2 is not offered.
 // Depends on:  bluez/bluez.h, bluez/agent.h, bluez/known_remotes.h.
@@ -32,8 +34,9 @@ struct PairSettings {
 extern const OptionGroup kPairOptions;
 PairSettings pairSettings(const CommandLine& line);
 
-// Runs the pairing to its end: 0 once `remotes` Remotes are connected; 1 at the timeout or on
-// a failure, said on `err` in one line; 128 + N when signal N (Ctrl-C) stopped it. Progress
+// Runs the pairing to its end: 0 once `remotes` Remotes are connected, or at the timeout with
+// at least one connected (enough to start with, which it says); 1 at the timeout with none, or
+// on a failure, said on `err` in one line; 128 + N when signal N (Ctrl-C) stopped it. Progress
 // goes to `out`.
 int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err);
 

@@ -1,14 +1,13 @@
 #include "degenerate_warning.h"
 
-#include <array>
 #include <cmath>
 #include <ostream>
+
+#include "projective.h"
 
 namespace vantrel {
 
 namespace {
-
-using Matrix = std::array<std::array<double, 3>, 3>;
 
 bool finite(const NormPoint& p) {
     return std::isfinite(p.u) && std::isfinite(p.v);
@@ -31,44 +30,9 @@ bool generalPosition(const NormPoint p[4]) {
            !collinear(p[0], p[2], p[3]) && !collinear(p[1], p[2], p[3]);
 }
 
-// The projective map of the unit square's corners (0,0), (1,0), (1,1), (0,1) onto p0..p3,
-// acting on column vectors (u, v, 1).
-Matrix squareToQuad(const NormPoint& p0, const NormPoint& p1, const NormPoint& p2,
-                    const NormPoint& p3) {
-    const double sx = p0.u - p1.u + p2.u - p3.u, sy = p0.v - p1.v + p2.v - p3.v;
-    const double dx1 = p1.u - p2.u, dx2 = p3.u - p2.u, dy1 = p1.v - p2.v, dy2 = p3.v - p2.v;
-    const double den = dx1 * dy2 - dx2 * dy1;
-    const double g = (sx * dy2 - dx2 * sy) / den, h = (dx1 * sy - sx * dy1) / den;
-    return {{{p1.u - p0.u + g * p1.u, p3.u - p0.u + h * p3.u, p0.u},
-             {p1.v - p0.v + g * p1.v, p3.v - p0.v + h * p3.v, p0.v},
-             {g, h, 1}}};
-}
-
-Matrix inverse(const Matrix& m) {
-    Matrix adj;
-    for (size_t r = 0; r < 3; r++)
-        for (size_t c = 0; c < 3; c++) {
-            const size_t r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-            adj[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
-        }
-    const double det = m[0][0] * adj[0][0] + m[0][1] * adj[1][0] + m[0][2] * adj[2][0];
-    for (auto& row : adj)
-        for (double& x : row) x /= det;
-    return adj;
-}
-
-Matrix product(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (size_t r = 0; r < 3; r++)
-        for (size_t c = 0; c < 3; c++)
-            for (size_t k = 0; k < 3; k++) out[r][c] += a[r][k] * b[k][c];
-    return out;
-}
-
-bool onCanvas(const Matrix& warp, double u, double v) {
-    const double w = warp[2][0] * u + warp[2][1] * v + warp[2][2];
-    const double x = (warp[0][0] * u + warp[0][1] * v + warp[0][2]) / w;
-    const double y = (warp[1][0] * u + warp[1][1] * v + warp[1][2]) / w;
+bool onCanvas(const Matrix3& warp, double u, double v) {
+    const Homogeneous p = apply(warp, u, v);
+    const double x = p.x / p.w, y = p.y / p.w;
     return x >= 0 && x < 1 && y >= 0 && y < 1;
 }
 
@@ -76,17 +40,11 @@ bool inCameraPicture(const NormPoint& p) {
     return p.u >= 0 && p.u < 1 && p.v >= 0 && p.v < 1;
 }
 
-// The corners as callers give them (top-left, top-right, bottom-left, bottom-right) round
-// the square.
-Matrix roundSquare(const NormPoint p[4]) {
-    return squareToQuad(p[0], p[1], p[3], p[2]);
-}
-
 }  // namespace
 
 bool calibrationCanDraw(const NormPoint captures[4], const NormPoint targets[4]) {
     if (!generalPosition(captures) || !generalPosition(targets)) return false;
-    const Matrix warp = product(roundSquare(targets), inverse(roundSquare(captures)));
+    const Matrix3 warp = cornersOnto(captures, targets);
     for (const auto& row : warp)
         for (double x : row)
             if (!std::isfinite(x)) return false;

@@ -2,7 +2,7 @@
 // line, make a perspective warp that maps no pen position onto the canvas: the calibration
 // completes as the system defines it, the drawing screen opens, and the pen draws nothing.
 // On entering the drawing screen with such a calibration the program says so on standard
-// error and in the window's title, with the way out (A calibrates again).
+// error and in the window, with the way out (A calibrates again).
 //
 // Reads only the watched system (watch/system_watch.h), once a frame; computes on its own, in
 // double precision; never touches what the system draws.

@@ -1,25 +1,29 @@
 // The process entry: reads the command line, picks who plays the Remotes and who shows the
 // picture from the backends' lists, starts the program at __crtmain, and when it ends writes
 // what the options ask for.
-#include <exception>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
 
+#include "calibration_judge.h"
 #include "degenerate_warning.h"
+#include "desktop/desktop_options.h"
+#include "desktop_session.h"
 #include "files/file_claims.h"
 #include "files/folder.h"
 #include "host/controllers.h"
 #include "input/backends.h"
 #include "input/pool.h"
 #include "input/window_input.h"
+#include "input_choice.h"
 #include "lesson/calibration_store.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_options.h"
 #include "options.h"
 #include "program_end.h"
 #include "recorder.h"
+#include "session_end.h"
 #include "signals.h"
 #include "system.h"
 #include "tv_output.h"
@@ -29,59 +33,6 @@
 
 namespace vantrel {
 namespace {
-
-void say(const std::string& text) {
-    if (!text.empty()) std::cerr << "vantrel: " << text << "\n";
-}
-
-// --input NAME takes that row; auto takes the first row ready to play, or else the first
-// that waits for its devices.
-std::unique_ptr<InputSource> chooseInput(const Options& options, const WindowInput* window,
-                                         FileClaims* files,
-                                         std::function<void(const std::string&)> writePicture) {
-    const std::string& input = options.line.input;
-    const InputContext context{options.line,
-                               window != nullptr ? &window->state() : nullptr,
-                               std::cerr,
-                               !input.empty(),
-                               std::move(writePicture),
-                               files};
-    if (!input.empty()) {
-        for (const InputBackend* b : inputBackends()) {
-            if (input != b->name) continue;
-            InputChoice choice = b->create(context);
-            if (!choice.source)
-                throw ProgramEnd{kExitUsage, "--input " + input + ": " + choice.note};
-            return std::move(choice.source);
-        }
-        throw ProgramEnd{kExitUsage, "--input " + input + ": no such input"};
-    }
-    const InputBackend* waitingRow = nullptr;
-    InputChoice waiting;
-    for (const InputBackend* b : inputBackends()) {
-        InputChoice choice = b->create(context);
-        switch (choice.readiness) {
-            case InputChoice::Readiness::kReady:
-                if (waitingRow != nullptr)
-                    say(waiting.whyNotReady + ", so " + choice.note + "; --input " +
-                        waitingRow->name + " waits for them");
-                else
-                    say(choice.note);
-                return std::move(choice.source);
-            case InputChoice::Readiness::kWaiting:
-                if (waitingRow == nullptr) {
-                    waitingRow = b;
-                    waiting = std::move(choice);
-                }
-                break;
-            case InputChoice::Readiness::kUnavailable:
-                break;
-        }
-    }
-    if (waitingRow == nullptr) throw ProgramEnd{kExitFailure, "nothing here can play the Remotes"};
-    say(waiting.note);
-    return std::move(waiting.source);
-}
 
 PresenterChoice choosePresenter(const PresenterContext& context) {
     for (const PresenterBackend* b : presenterBackends()) {
@@ -124,29 +75,6 @@ void makeFramesFolder(const std::string& dir) {
                                            "; give --frames-dir a folder (made if missing)"};
 }
 
-void report(const ProgramEnd& end) {
-    // A script's own messages begin with FILE:LINE, as a compiler's do.
-    if (!end.message.empty())
-        std::cerr << (end.status == kExitUsage ? "" : "vantrel: ") << end.message << "\n";
-}
-
-// Whatever ended the run, as a ProgramEnd: the program's own ends as they are, any other failure
-// (no thread, no memory) as a failure in its own words, which the endings still follow.
-ProgramEnd endFor(const std::exception_ptr& failure) {
-    const std::string unexpected = "stopped by an unexpected failure";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ProgramEnd& end) {
-        return end;
-    } catch (const std::bad_alloc&) {
-        return {kExitFailure, unexpected + ": out of memory"};
-    } catch (const std::exception& e) {
-        return {kExitFailure, unexpected + ": " + e.what()};
-    } catch (...) {
-        return {kExitFailure, unexpected};
-    }
-}
-
 int run(const Options& options) {
     for (const InputBackend* b : inputBackends())
         if (b->command != nullptr)
@@ -162,6 +90,7 @@ int run(const Options& options) {
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<Lesson> lesson;
     std::unique_ptr<DegenerateCalibrationWarning> warning;
+    std::unique_ptr<CalibrationJudge> judge;
     bool started = false;
     int status = kExitOk;
     try {
@@ -169,13 +98,14 @@ int run(const Options& options) {
         claimOutputs(options, &files);
         if (!options.line.headless) windowInput = std::make_unique<WindowInput>();
         // A script's screenshots go into the recording too, so that it replays them.
-        source =
+        ChosenInput input =
             chooseInput(options, windowInput.get(), &files, [&recorder](const std::string& path) {
                 tvOutput().writePictureOnShow(path);
                 if (recorder) recorder->screenshot(path);
             });
+        source = std::move(input.source);
         const bool scripted = !source->live();
-        shown = choosePresenter({options.line, source->live()});
+        shown = choosePresenter({options.line, source->live(), systemFont()});
         if (windowInput) {
             windowInput->attach(shown.window);
             // Escape and a game controller's Start are the pad's, whoever plays the Remotes.
@@ -198,9 +128,13 @@ int run(const Options& options) {
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
         tvOutput().attach(shown.presenter.get(), options.tvStandard, options.framesDir);
         warning = std::make_unique<DegenerateCalibrationWarning>(std::cerr, shown.presenter.get());
-        tvOutput().setAfterRender([&lesson, &warning] {
+        judge = std::make_unique<CalibrationJudge>(std::cerr, shown.presenter.get(),
+                                                   std::string(input.row->name) == "sim");
+        tvOutput().setAfterRender([&lesson, &warning, &judge] {
             lesson->afterFrame();
-            warning->afterFrame(watchSystem());
+            const SystemView view = watchSystem();
+            warning->afterFrame(view);
+            judge->afterFrame(view);
         });
         controllers().attach(source.get(), [&recorder](const Sample& sample, bool atStartup) {
             if (recorder) recorder->tap(sample, atStartup);
@@ -211,28 +145,27 @@ int run(const Options& options) {
     } catch (...) {
         const ProgramEnd end = endFor(std::current_exception());
         status = end.status;
-        report(end);
+        reportEnd(end);
     }
     if (!started) return status;
     // What the TV showed last, the board, and the recording, are written however the program
     // ended; one that fails is said, and the others are still written.
-    const auto ending = [&status](const std::function<bool()>& write) {
-        try {
-            if (!write()) status = kExitFailure;
-        } catch (...) {
-            report(endFor(std::current_exception()));
-            status = kExitFailure;
-        }
-    };
-    ending([&lesson] { return lesson->atEnd(); });
-    ending([&options] {
-        if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
-        return true;
-    });
-    ending([&recorder] {
-        if (recorder) recorder->finish();
-        return true;
-    });
+    writeAtEnd(
+        [&] {
+            // A board or calibration lost with the program has been said already.
+            if (!lesson->atEnd()) throw ProgramEnd{kExitFailure, ""};
+        },
+        &status);
+    writeAtEnd(
+        [&] {
+            if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
+        },
+        &status);
+    writeAtEnd(
+        [&] {
+            if (recorder) recorder->finish();
+        },
+        &status);
     return status;
 }
 
@@ -244,10 +177,11 @@ int main(int argc, char** argv) {
         vantrel::Options options;
         if (const std::optional<int> status = vantrel::parseOptions(argc, argv, &options))
             return *status;
+        if (vantrel::desktopOptions(options.line).on) return vantrel::runDesktopSession(options);
         return vantrel::run(options);
     } catch (...) {
         const vantrel::ProgramEnd end = vantrel::endFor(std::current_exception());
-        vantrel::report(end);
+        vantrel::reportEnd(end);
         return end.status;
     }
 }

@@ -9,10 +9,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "desktop/desktop_options.h"
 #include "input/backends.h"
 #include "input/key_bindings.h"
 #include "lesson/lesson_options.h"
 #include "paths.h"
+#include "pointer/backends.h"
 #include "program_end.h"
 #include "video.h"
 #include "video/backends.h"
@@ -258,6 +260,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options* options) {
     for (const PresenterBackend* b : presenterBackends())
         for (const OptionGroup& group : b->options) parser.add(group);
     parser.add(kLessonOptions);
+    for (const OptionGroup& group : desktopOptionGroups()) parser.add(group);
+    for (const PointerBackend* b : pointerBackends())
+        for (const OptionGroup& group : b->options) parser.add(group);
     parser.validate();
     app.footer(footer());
 
@@ -288,6 +293,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options* options) {
     for (const PresenterBackend* b : presenterBackends())
         if (b->check != nullptr)
             if (const std::string error = b->check(line); !error.empty()) return usage(error);
+    if (const std::string error = checkDesktopOptions(line); !error.empty()) return usage(error);
 
     options->screenshot = line.text("--screenshot").value_or("");
     options->framesDir = line.text("--frames-dir").value_or("");

@@ -38,8 +38,7 @@ void TvOutput::render() {
         const std::string path = framesDir_ + name;
         std::string error;
         // Frames are the program's own names: whatever has one is replaced, a link itself.
-        if (!writePng(path, picture_.data(), &error,
-                      {OutputFile::Durability::kFlushed, OutputFile::Links::kReplace}))
+        if (!writePng(path, picture_.data(), &error, PngUse::kFrame))
             throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
     }
     presented_++;
@@ -54,7 +53,7 @@ void TvOutput::waitVSync() {
 
 void TvOutput::writePictureOnShow(const std::string& path) const {
     std::string error;
-    if (!writePng(path, picture_.data(), &error))
+    if (!writePng(path, picture_.data(), &error, PngUse::kKept))
         throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
 }
 

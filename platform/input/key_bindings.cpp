@@ -76,6 +76,12 @@ const KeyBinding kKeyBindings[] = {
      1,
      {SDLK_F2}},
     {"F11", "full screen on and off", KeyAction::kFullscreen, 0, {SDLK_F11}},
+    // Wherever the layout puts '?': the window input also takes it as typed text.
+    {"? (or /)",
+     "these keys in the window, until pressed again",
+     KeyAction::kShowKeys,
+     0,
+     {SDLK_QUESTION, SDLK_SLASH}},
 };
 const size_t kKeyBindingCount = std::size(kKeyBindings);
 
@@ -107,6 +113,13 @@ std::string keyHelp() {
         out += line + b.meaning + "\n";
     }
     return out;
+}
+
+std::vector<std::string> keyTable() {
+    std::vector<std::string> lines{"Keys (? again hides them):"};
+    for (const KeyBinding& b : kKeyBindings)
+        lines.push_back(std::string(b.keys) + ": " + b.meaning);
+    return lines;
 }
 
 }  // namespace vantrel

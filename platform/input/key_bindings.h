@@ -1,9 +1,11 @@
 // The window's keys and what each stands for: the one table that the window input, the help
-// text and the README's key table follow (a test holds the README to it).
+// text, the window's own key table and the documents' follow (a test holds the documents to
+// it).
 #pragma once
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "gctypes.h"
 
@@ -19,10 +21,11 @@ enum class KeyAction {
     // lesson/lesson_input.h): save the board, back to the last calibration.
     kSave,
     kResume,
+    kShowKeys,  // the key table in the window, on and off
 };
 
 struct KeyBinding {
-    const char* keys;     // as the help and the README name them
+    const char* keys;     // as the help and docs/using.md name them
     const char* meaning;  // likewise
     KeyAction action;
     u32 value;
@@ -40,5 +43,7 @@ const KeyBinding* bindingForKey(s32 sdlKeycode, bool ctrl = false);
 u32 remoteButtonForKey(s32 sdlKeycode);
 // The keys as --help lists them, one line each.
 std::string keyHelp();
+// The keys as the window shows them on request: a heading, then one line a binding.
+std::vector<std::string> keyTable();
 
 }  // namespace vantrel

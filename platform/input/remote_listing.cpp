@@ -8,8 +8,8 @@ namespace vantrel {
 int listRemotes(WiimoteBackend& backend, std::ostream& out, const BluetoothRemotes* bluetooth) {
     const std::vector<RemoteInfo> remotes = backend.list();
     if (remotes.empty())
-        out << "No Wii Remote found. Pair one and switch it on (see the README), then try "
-               "again.\n";
+        out << "No Wii Remote found. Pair one with vantrel --pair and switch it on (see "
+               "docs/hardware.md), then try again.\n";
     for (const RemoteInfo& r : remotes) {
         const RemoteDetails details = backend.details(r);
         out << r.path << "  " << r.name;

@@ -593,7 +593,7 @@ namespace {
 
 std::string scriptHelp() {
     return "Play the Remotes and the pad from FILE (buttons " + buttonNameList() +
-           "; see the README for the format); in a window too, to watch a session";
+           "; docs/command-line.md gives the format); in a window too, to watch a session";
 }
 
 const OptionSpec kScriptOptionList[] = {
@@ -625,7 +625,7 @@ InputChoice createScript(const InputContext& context) {
         }
         if (!error.empty()) throw ProgramEnd{kExitUsage, error};
     }
-    return InputChoice::ready(std::move(script));
+    return InputChoice::ready(std::move(script), "the script " + *path + " plays the Remotes");
 }
 
 }  // namespace

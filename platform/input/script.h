@@ -1,5 +1,6 @@
 // Replays a session from a script file: the Remotes and the pad as the script sets them,
-// frame by frame. The grammar is in the README. The whole file is checked when it is loaded.
+// frame by frame. The grammar is in docs/command-line.md. The whole file is checked when it is
+// loaded.
 #pragma once
 
 #include <cstdint>

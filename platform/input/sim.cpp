@@ -138,7 +138,37 @@ std::optional<CameraDot> SimSource::penDot(CanvasPixel p) const {
     return CameraDot{static_cast<int>(x), static_cast<int>(y)};
 }
 
-Sample SimSource::sample(bool live) const {
+// A tap needs the pen in two frames, and a click may last one: the pen stays lit for a second
+// frame where it was. Two clicks stay two taps: a press during that frame waits for one dark
+// frame between them.
+std::optional<CameraDot> SimSource::litPen(std::optional<CameraDot> held) {
+    if (litFrames_ > 0 && !keptLit_ && held) {
+        litFrames_++;
+        lastLit_ = held;
+        return held;
+    }
+    // From here on, a press seen is one of its own.
+    if (held) nextPress_ = held;
+    if (litFrames_ == 1) {
+        litFrames_ = 2;
+        keptLit_ = true;
+        return lastLit_;
+    }
+    if (litFrames_ > 0) {
+        litFrames_ = 0;
+        keptLit_ = false;
+        return std::nullopt;
+    }
+    const std::optional<CameraDot> press = nextPress_;
+    nextPress_.reset();
+    if (!press) return std::nullopt;
+    litFrames_ = 1;
+    keptLit_ = !held;  // a press that has been let go already
+    lastLit_ = press;
+    return press;
+}
+
+Sample SimSource::sample(bool live) {
     Sample s;
     RemoteState& hand = s.remotes[kHandChannel];
     RemoteState& camera = s.remotes[kCameraChannel];
@@ -151,9 +181,9 @@ Sample SimSource::sample(bool live) const {
     }
     if (camera.connected) {
         camera.accel = kAccelAtRest;
-        std::optional<CameraDot> pen;
-        if (live && input_.leftButton && input_.mouse) pen = penDot(*input_.mouse);
-        fillDotSlots(settings_.lights, pen, camera.dots);
+        std::optional<CameraDot> held;
+        if (live && input_.leftButton && input_.mouse) held = penDot(*input_.mouse);
+        fillDotSlots(settings_.lights, live ? litPen(held) : std::nullopt, camera.dots);
     }
     return s;
 }
@@ -228,8 +258,8 @@ InputChoice createSim(const InputContext& context) {
     if (!readSimSettings(context.commandLine, &settings, &error))
         throw ProgramEnd{kExitUsage, error};
     return InputChoice::ready(std::make_unique<SimSource>(settings, *context.window),
-                              "the mouse and keyboard play simulated Remotes (see --help for the "
-                              "keys)");
+                              "the mouse and keyboard play simulated Remotes (? in the window "
+                              "shows the keys)");
 }
 
 }  // namespace

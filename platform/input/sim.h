@@ -3,8 +3,9 @@
 // Serves:      trying every screen without a Wii Remote or an IR pen, in the window.
 // Gives:       two connected Remotes. Channel 1 is the camera, fixed in front of the screen:
 //              it sees the canvas through a perspective view and a few fixed lights, and the
-//              pen's dot while the left mouse button is held over the canvas. Channel 0 is the
-//              Remote in the hand: its camera sees nothing, its buttons are keys.
+//              pen's dot while the left mouse button is held over the canvas, and for two
+//              frames at least at a click: a tap, as a quick touch of a real pen is. Channel 0
+//              is the Remote in the hand: its camera sees nothing, its buttons are keys.
 // Limits:      one pen; at most three lights (the camera reports four dots); no accelerometer
 //              motion (both Remotes lie still); F1 and F2 switch the Remotes off and on.
 //              Beside one real Remote, the keyboard alone can play Remote #1 (no camera).
@@ -78,11 +79,18 @@ class SimSource : public InputSource {
 
    private:
     // `live` reads the window; otherwise the start-up state: both on, nothing pressed, pen dark.
-    Sample sample(bool live) const;
+    Sample sample(bool live);
+    // Where the camera sees the pen this frame, from where it is held.
+    std::optional<CameraDot> litPen(std::optional<CameraDot> held);
 
     SimSettings settings_;
     PerspectiveView view_;
     const WindowInputState& input_;
+    // The pen as the last frames lit it.
+    int litFrames_ = 0;     // frames in a row it has been lit, 0 when dark
+    bool keptLit_ = false;  // lit last frame only to make a tap of a click
+    std::optional<CameraDot> lastLit_;
+    std::optional<CameraDot> nextPress_;  // a press that came while the pen had to go dark
 };
 
 // The keyboard alone as Remote #1 (channel 0), beside a real camera Remote.

@@ -1,6 +1,8 @@
 // Real Wii Remotes: which Remote plays on which channel, and the driver's events turned into
 // one RemoteState per channel and frame (the roll in input/wiimote_roll.cpp). A Remote is
-// opened beside the frames (input/wiimote_opener.h), and tried again when it was not ready.
+// opened beside the frames (input/wiimote_opener.h), and tried again when it was not ready,
+// or, for its first two seconds, when its devices may not be opened: udev may not have
+// applied the rule yet.
 #include "input/wiimote.h"
 
 #include <algorithm>
@@ -22,12 +24,16 @@ constexpr int kOpenRetryFrames = 15;
 constexpr int kOpenAttempts = 12;
 // A Remote that did not answer while its camera was set up is given a few more chances.
 constexpr int kTryAgainAttempts = 4;
+// Right after the kernel makes a Remote's devices they are root's, until udev has applied the
+// rule; for about two seconds a refusal means "not ready yet", not "no rule".
+constexpr int kPermissionGraceFrames = 120;
 // About three seconds, for the udev rule to make the LED files writable.
 constexpr int kLedRetryFrames = 180;
 // Before the first frame, nothing is held up by waiting for the Remotes already there.
 constexpr std::chrono::milliseconds kStartupWait{5000};
 
-// The package installs the rule; from a build folder it is copied by hand (the README says how).
+// The package installs the rule; from a build folder it is copied by hand (docs/hardware.md says
+// how).
 constexpr char kUdevRule[] = "70-vantrel-wiimote.rules";
 
 u32 buttonFor(RemoteKey key) {
@@ -74,8 +80,9 @@ struct Channel {
 
 struct Waiting {
     RemoteInfo info;
-    int notReady = 0;    // opens that found no buttons, accelerometer or camera
-    int unanswered = 0;  // opens the Remote did not answer
+    int notReady = 0;     // opens that found no buttons, accelerometer or camera
+    int unanswered = 0;   // opens the Remote did not answer
+    int framesKnown = 0;  // frames since it was found
     int framesToWait = 0;
     bool underWay = false;  // with the opener now
 };
@@ -173,7 +180,7 @@ struct WiimoteSource::Impl {
             c.ledFramesLeft = 0;
             warnOnce(c.path, "cannot light the player LEDs of " + c.path + ": " + problem +
                                  " (the udev rule " + kUdevRule +
-                                 " lets the input group light them: see the README); the "
+                                 " lets the input group light them: see docs/hardware.md); the "
                                  "Remote works without them");
         }
     }
@@ -209,8 +216,10 @@ struct WiimoteSource::Impl {
 
     // One frame less to wait for those that are to be tried again.
     void tick() {
-        for (Waiting& w : waiting)
+        for (Waiting& w : waiting) {
+            w.framesKnown++;
             if (!w.underWay && w.framesToWait > 0) w.framesToWait--;
+        }
     }
 
     // Asks for the opens that are due, no more than there are free channels.
@@ -230,14 +239,20 @@ struct WiimoteSource::Impl {
         const std::string& path = w.info.path;
         switch (opened.error) {
             case OpenError::kNone:
+                // What the Remote is, read once it has said (before, the driver may not know).
+                if (!opened.name.empty()) w.info.name = opened.name;
                 if (take(w.info, std::move(opened.device))) return true;
                 w.framesToWait = kOpenRetryFrames;
                 return false;
             case OpenError::kPermissionDenied:
+                if (w.framesKnown < kPermissionGraceFrames) {
+                    w.framesToWait = kOpenRetryFrames;
+                    return false;
+                }
                 warnOnce(path, "cannot open the Wii Remote at " + path + ": " + opened.detail +
                                    ". Install Vantrel's package, or copy its udev rule " +
                                    kUdevRule +
-                                   " into /etc/udev/rules.d (see the README),"
+                                   " into /etc/udev/rules.d (see docs/hardware.md),"
                                    " and reconnect the Remote; going on without it");
                 return true;
             case OpenError::kGone:

@@ -103,7 +103,9 @@ class RemoteDevice {
 
 enum class OpenError {
     kNone,
-    kPermissionDenied,  // EACCES, EPERM: the udev rule is missing
+    // EACCES, EPERM: the udev rule is missing, or (for a moment after the Remote appears) has
+    // not been applied yet.
+    kPermissionDenied,
     // ENODEV, ENOENT, ENXIO: the device has gone, or does not (yet) offer buttons, accelerometer
     // and camera; a Remote that has just connected may offer them a moment later.
     kGone,
@@ -138,6 +140,9 @@ struct OpenResult {
     std::unique_ptr<RemoteDevice> device;  // set when error is kNone
     OpenError error = OpenError::kNone;
     std::string detail;  // the system's words for the error
+    // What the Remote is ("Wii Remote Plus", ...), as the system says once it opened, or empty
+    // to keep RemoteInfo::name, which it may have given before it knew.
+    std::string name = {};
 };
 
 // What a listing shows of a Remote besides its name.

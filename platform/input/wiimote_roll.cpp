@@ -31,7 +31,7 @@ constexpr bool kDriverColumnsMirrored = true;
 // the roll is +90°, and the correction turns (512, 284) into (612, 384): still on the
 // right. With kRollSign alone flipped, it would jump to (412, 384), on the left; with the
 // mirroring alone flipped, it would show on the left while level and jump right when rolled.
-// The test screen's check (README): hold a light still and roll the camera Remote; its dot
+// The test screen's check (docs/using.md): hold a light still and roll the camera Remote; its dot
 // stays where it was.
 constexpr double kRollSign = 1.0;
 
@@ -97,9 +97,9 @@ double RollFilter::spread() const {
 }
 
 // An invalid slot is empty (x = y = 0), and so is a slot the driver gives as (0, 0), whatever
-// the roll: opened again within one connection, a Remote reports each unlit slot as (0, 0)
-// until it first lights (the kernel sends only values that change, and the library starts
-// from zero), and that must not read as a light.
+// the roll: (0, 0) is what the kernel holds for a slot that has not reported since the Remote
+// connected, and what the library gives for one that has not changed since it was opened,
+// and it must not read as a light.
 //
 // A valid slot's position is turned into the view from behind the Remote (a light moving
 // right as seen from behind it moves towards larger x; a light moving up, towards smaller y),

@@ -55,7 +55,8 @@ InputChoice chooseRealRemotes(std::unique_ptr<WiimoteBackend> backend,
         return InputChoice::ready(
             std::make_unique<InputPool>(std::move(pool)),
             "one Wii Remote found: it is the camera, Wiimote #2, and the keyboard plays "
-            "Wiimote #1's buttons (see --help for the keys) until a second Remote connects");
+            "Wiimote #1's buttons (? in the window shows the keys) until a second Remote "
+            "connects");
     }
     return InputChoice::ready(
         std::move(remotes),

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "input/key_bindings.h"
 
@@ -67,9 +68,18 @@ std::unique_ptr<InputSource> WindowInput::padSource() {
     return std::make_unique<PadSource>(*this);
 }
 
+void WindowInput::toggleKeyTable() {
+    keysShown_ = !keysShown_;
+    if (window_ != nullptr) window_->showKeys(keysShown_ ? keyTable() : std::vector<std::string>{});
+}
+
 void WindowInput::keyDown(s32 key, bool repeat, bool ctrl) {
+    const KeyBinding* b = bindingForKey(key, ctrl);
+    // The '?' typed after this press: the key table's own key has toggled it already, and a
+    // held key's repeats toggle nothing.
+    typedMayToggle_ = !repeat && (b == nullptr || b->action != KeyAction::kShowKeys);
     if (repeat) return;
-    if (const KeyBinding* b = bindingForKey(key, ctrl)) {
+    if (b != nullptr) {
         switch (b->action) {
             case KeyAction::kRemoteSwitch:
                 state_.remoteOn[b->value] = !state_.remoteOn[b->value];
@@ -85,6 +95,9 @@ void WindowInput::keyDown(s32 key, bool repeat, bool ctrl) {
                 return;
             case KeyAction::kResume:
                 resumeDown_ = true;
+                return;
+            case KeyAction::kShowKeys:
+                toggleKeyTable();
                 return;
             case KeyAction::kRemoteButton:
             case KeyAction::kPen:
@@ -135,6 +148,11 @@ void WindowInput::apply(const SDL_Event& e) {
             break;
         case SDL_KEYUP:
             keyUp(e.key.keysym.sym);
+            break;
+        case SDL_TEXTINPUT:
+            // '?' where the layout puts it on a key of its own, not the one of the bindings.
+            if (std::strcmp(e.text.text, "?") == 0 && typedMayToggle_) toggleKeyTable();
+            typedMayToggle_ = false;
             break;
         case SDL_MOUSEMOTION:
             mouseX_ = e.motion.x;

@@ -6,7 +6,8 @@
 //              the GameCube pad's Start (padSource). Closing the window ends the input.
 // Gives:       the state as of the last event pump, once a frame; at most one change of each
 //              button or key a frame, so no quick click or key press is lost, nor a quick
-//              release. The keys are those of input/key_bindings.cpp.
+//              release. The keys are those of input/key_bindings.cpp; '?' shows their table
+//              in the window, and hides it again.
 // Limits:      game controllers give only Start; one mouse button (the pen).
 // Depends on:  SDL2's events and game controllers; of video, only the letterbox interface.
 #pragma once
@@ -57,6 +58,7 @@ class WindowInput {
     void apply(const SDL_Event& e);
     void keyDown(s32 key, bool repeat, bool ctrl);
     void keyUp(s32 key);
+    void toggleKeyTable();
 
     CanvasWindow* window_ = nullptr;
     bool controllersStarted_ = false;
@@ -70,6 +72,8 @@ class WindowInput {
     bool escapeDown_ = false;
     bool saveDown_ = false;
     bool resumeDown_ = false;
+    bool keysShown_ = false;       // the window shows the key table
+    bool typedMayToggle_ = false;  // a '?' typed now comes from a key not bound to the table
     std::map<s32, _SDL_GameController*> pads_;
     std::map<s32, bool> padStartDown_;
 };

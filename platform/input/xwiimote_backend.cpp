@@ -12,8 +12,12 @@
 //              version does not name). Without udev's monitor (no udev here), the Remotes are
 //              looked for again about once a second instead. Opening a Remote sets up its
 //              camera and can take seconds. Reading the input devices and setting the LEDs
-//              needs the permissions that the README's udev rule grants.
+//              needs the permissions that the package's udev rule grants. The accelerometer's
+//              and the camera's values are the kernel's own (input/evdev_axes.h), read at
+//              the open and whenever the library says they changed: the library starts a
+//              new reader's axes at 0 and hears only of those that change.
 // Depends on:  libxwiimote (Debian: libxwiimote-dev), which uses libudev.
+#include <linux/input-event-codes.h>
 #include <xwiimote.h>
 
 #include <cctype>
@@ -21,10 +25,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "input/evdev_axes.h"
 #include "input/wiimote.h"
 #include "input/wiimote_backend.h"
 
@@ -129,18 +135,29 @@ std::vector<std::string> presentPaths() {
     return paths;
 }
 
+constexpr unsigned kAccelAxes[3] = {ABS_RX, ABS_RY, ABS_RZ};
+constexpr unsigned kIrAxes[8] = {ABS_HAT0X, ABS_HAT0Y, ABS_HAT1X, ABS_HAT1Y,
+                                 ABS_HAT2X, ABS_HAT2Y, ABS_HAT3X, ABS_HAT3Y};
+
 class XwiiDevice final : public RemoteDevice {
    public:
-    explicit XwiiDevice(xwii_iface* iface) : iface_(iface) {}
+    XwiiDevice(xwii_iface* iface, const std::string& path)
+        : iface_(iface),
+          accel_(EvdevAxes::open(path, XWII_NAME_ACCEL)),
+          ir_(EvdevAxes::open(path, XWII_NAME_IR)) {}
     ~XwiiDevice() override { xwii_iface_unref(iface_); }
     XwiiDevice(const XwiiDevice&) = delete;
     XwiiDevice& operator=(const XwiiDevice&) = delete;
 
     void readEvents(std::vector<RemoteEvent>* events) override {
+        // The first reading is what the devices hold as they are opened.
+        bool accelChanged = !read_, irChanged = !read_;
+        read_ = true;
+        xwii_event ev{};
+        xwii_event lastAccel{}, lastIr{};
         for (int n = 0; n < kMaxEventsPerRead && !gone_ && isOpen(); n++) {
-            xwii_event ev{};
             const int result = xwii_iface_dispatch(iface_, &ev, sizeof ev);
-            if (result == -EAGAIN) return;
+            if (result == -EAGAIN) break;
             if (result < 0) {
                 gone(events, errorText(result));
                 return;
@@ -150,22 +167,22 @@ class XwiiDevice final : public RemoteDevice {
                     events->push_back(keyEvent(keyFor(ev.v.key.code), stateFor(ev.v.key.state)));
                     break;
                 case XWII_EVENT_ACCEL:
-                    events->push_back(accelEvent(ev.v.abs[0].x, ev.v.abs[0].y, ev.v.abs[0].z));
+                    lastAccel = ev;
+                    accelChanged = true;
                     break;
-                case XWII_EVENT_IR: {
-                    IrSlot slots[4];
-                    for (int i = 0; i < 4; i++)
-                        slots[i] = {xwii_event_ir_is_valid(&ev.v.abs[i]), ev.v.abs[i].x,
-                                    ev.v.abs[i].y};
-                    events->push_back(irEvent(slots));
+                case XWII_EVENT_IR:
+                    lastIr = ev;
+                    irChanged = true;
                     break;
-                }
                 default:
                     // Whatever the event (a hot-plug watch, or a removal this library version
                     // has no name for), a closed interface ends the reading; isOpen tells.
                     break;
             }
         }
+        if (gone_ || !isOpen()) return;
+        if (accelChanged) accel(lastAccel, events);
+        if (irChanged) ir(lastIr, events);
     }
 
     bool isOpen() const override {
@@ -187,7 +204,37 @@ class XwiiDevice final : public RemoteDevice {
         events->push_back(goneEvent(std::move(detail)));
     }
 
+    // The kernel's values, or the library's when they cannot be read; none before the
+    // accelerometer has ever reported (all three at 0).
+    void accel(const xwii_event& library, std::vector<RemoteEvent>* events) {
+        int v[3] = {library.v.abs[0].x, library.v.abs[0].y, library.v.abs[0].z};
+        const bool fromLibrary = library.type == XWII_EVENT_ACCEL;
+        if (!(accel_ && accel_->read(kAccelAxes, v, 3)) && !fromLibrary) return;
+        if (!fromLibrary && v[0] == 0 && v[1] == 0 && v[2] == 0) return;
+        events->push_back(accelEvent(v[0], v[1], v[2]));
+    }
+
+    void ir(const xwii_event& library, std::vector<RemoteEvent>* events) {
+        int v[8];
+        for (int i = 0; i < 4; i++) {
+            v[2 * i] = library.v.abs[i].x;
+            v[2 * i + 1] = library.v.abs[i].y;
+        }
+        if (!(ir_ && ir_->read(kIrAxes, v, 8)) && library.type != XWII_EVENT_IR) return;
+        IrSlot slots[4];
+        for (int i = 0; i < 4; i++) {
+            xwii_event_abs abs{};
+            abs.x = v[2 * i];
+            abs.y = v[2 * i + 1];
+            slots[i] = {xwii_event_ir_is_valid(&abs), abs.x, abs.y};
+        }
+        events->push_back(irEvent(slots));
+    }
+
     xwii_iface* iface_;
+    std::optional<EvdevAxes> accel_;
+    std::optional<EvdevAxes> ir_;
+    bool read_ = false;  // a first reading has been taken
     bool gone_ = false;
 };
 
@@ -255,7 +302,10 @@ class XwiimoteBackend final : public WiimoteBackend {
         // being closed (isOpen) or a failed read.
         xwii_iface_watch(iface, true);
         OpenResult opened;
-        opened.device = std::make_unique<XwiiDevice>(iface);
+        opened.device = std::make_unique<XwiiDevice>(iface, remote.path);
+        // The driver's "devtype" reads "pending" until the Remote has said what it is, as
+        // it may have when the Remote appeared; its devices are made after that.
+        opened.name = nameFor(remote.path);
         return opened;
     }
 

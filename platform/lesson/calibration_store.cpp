@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kMagic = "vantrel-calibration";
 constexpr size_t kMaxFileSize = 4096;
 constexpr int kMaxLights = 4;
+constexpr int kMaxScreenPixels = 32767;
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
     std::vector<std::string_view> words;
@@ -102,6 +103,13 @@ std::string problemWith(const StoredCalibration& c) {
         if (!onScreen(c.targets[i]))
             return outOfScreen(shortest(c.targets[i].u), shortest(c.targets[i].v));
     }
+    if (c.screen &&
+        !(c.screen->width > 0 && c.screen->width <= kMaxScreenPixels && c.screen->height > 0 &&
+          c.screen->height <= kMaxScreenPixels && c.screen->x >= 0 &&
+          c.screen->x <= kMaxScreenPixels && c.screen->y >= 0 && c.screen->y <= kMaxScreenPixels))
+        return "the screen " + std::to_string(c.screen->width) + "x" +
+               std::to_string(c.screen->height) + "+" + std::to_string(c.screen->x) + "+" +
+               std::to_string(c.screen->y) + " is not one a desktop can have";
     if (c.lights.size() > static_cast<size_t>(kMaxLights)) return "more than four lights";
     for (const CameraPixel& light : c.lights)
         if (!inCamera(light)) return outOfCamera(light);
@@ -111,8 +119,13 @@ std::string problemWith(const StoredCalibration& c) {
 }  // namespace
 
 std::string formatCalibration(const StoredCalibration& c) {
-    std::string text = std::string(kMagic) + " " + std::to_string(kCalibrationVersion) + "\n";
+    const int version = c.screen ? kScreenCalibrationVersion : kCalibrationVersion;
+    std::string text = std::string(kMagic) + " " + std::to_string(version) + "\n";
     text += "camera " + std::to_string(c.cameraChannel) + "\n";
+    if (c.screen)
+        text += "screen " + std::to_string(c.screen->width) + " " +
+                std::to_string(c.screen->height) + " " + std::to_string(c.screen->x) + " " +
+                std::to_string(c.screen->y) + "\n";
     for (int i = 0; i < 4; i++)
         text += "point " + std::to_string(c.captures[i].x) + " " + std::to_string(c.captures[i].y) +
                 " " + shortest(c.targets[i].u) + " " + shortest(c.targets[i].v) + "\n";
@@ -167,13 +180,16 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
                                    : readNumber(lines[0][1], &version);
     if (versionRead == Number::kNotANumber || lines[0][0] != kMagic)
         return refuse("it is not a Vantrel calibration");
-    if (versionRead == Number::kOutOfRange || version != kCalibrationVersion)
+    if (versionRead == Number::kOutOfRange ||
+        (version != kCalibrationVersion && version != kScreenCalibrationVersion))
         return refuse(
             "it is of version " +
             (versionRead == Number::kOutOfRange ? asText(lines[0][1]) : std::to_string(version)) +
-            ", and this Vantrel reads " + std::to_string(kCalibrationVersion));
+            ", and this Vantrel reads " + std::to_string(kCalibrationVersion) + " and " +
+            std::to_string(kScreenCalibrationVersion));
     StoredCalibration c;
-    if (lines.size() < 6)
+    const size_t firstPoint = version == kScreenCalibrationVersion ? 3 : 2;
+    if (lines.size() < firstPoint + 4)
         return refuse("it ends after line " + std::to_string(lines.size()) +
                       ", before its four points");
     const std::vector<std::string_view>& camera = lines[1];
@@ -183,20 +199,37 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
     if (channel == Number::kNotANumber) return fail(1, "expected 'camera C'");
     if (channel == Number::kOutOfRange)
         return refuse("camera channel " + asText(camera[1]) + " is not 0..3");
+    if (version == kScreenCalibrationVersion) {
+        const std::vector<std::string_view>& w = lines[2];
+        StoredScreen screen;
+        if (w.size() != 5 || w[0] != "screen") return fail(2, "expected 'screen W H X Y'");
+        int* const fields[4] = {&screen.width, &screen.height, &screen.x, &screen.y};
+        bool tooLarge = false;
+        for (size_t f = 0; f < 4; f++) {
+            const Number n = readNumber(w[1 + f], fields[f]);
+            if (n == Number::kNotANumber) return fail(2, "expected 'screen W H X Y'");
+            tooLarge = tooLarge || n == Number::kOutOfRange;
+        }
+        if (tooLarge)
+            return refuse("the screen " + asText(w[1]) + "x" + asText(w[2]) + "+" + asText(w[3]) +
+                          "+" + asText(w[4]) + " is not one a desktop can have");
+        c.screen = screen;
+    }
     for (size_t i = 0; i < 4; i++) {
-        const std::vector<std::string_view>& w = lines[2 + i];
-        if (w.size() != 5 || w[0] != "point") return fail(2 + i, "expected 'point X Y U V'");
+        const std::vector<std::string_view>& w = lines[firstPoint + i];
+        if (w.size() != 5 || w[0] != "point")
+            return fail(firstPoint + i, "expected 'point X Y U V'");
         const Number read[4] = {
             readNumber(w[1], &c.captures[i].x), readNumber(w[2], &c.captures[i].y),
             readNumber(w[3], &c.targets[i].u), readNumber(w[4], &c.targets[i].v)};
         for (const Number n : read)
-            if (n == Number::kNotANumber) return fail(2 + i, "expected 'point X Y U V'");
+            if (n == Number::kNotANumber) return fail(firstPoint + i, "expected 'point X Y U V'");
         if (read[0] == Number::kOutOfRange || read[1] == Number::kOutOfRange)
             return refuse(outOfCamera(asText(w[1]), asText(w[2])));
         if (read[2] == Number::kOutOfRange || read[3] == Number::kOutOfRange)
             return refuse(outOfScreen(asText(w[3]), asText(w[4])));
     }
-    for (size_t i = 6; i < lines.size(); i++) {
+    for (size_t i = firstPoint + 4; i < lines.size(); i++) {
         const std::vector<std::string_view>& w = lines[i];
         CameraPixel light;
         if (w.size() != 3 || w[0] != "light") return fail(i, "expected 'light X Y'");

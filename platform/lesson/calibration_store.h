@@ -16,6 +16,9 @@
 //                             the pen (whole camera pixels, 0..1023 across, 0..767 down) and
 //                             the target it touched (the screen's width and height as 0..1)
 //   light X Y                 0 to 4 times: the lights the camera saw, in camera pixels
+// Version 2, the desktop mode's, is version 1 with one more line after the camera's:
+//   screen W H X Y            the calibrated screen: its size and its place in the desktop,
+//                             in the desktop's pixels
 #pragma once
 
 #include <optional>
@@ -36,8 +39,18 @@ struct ScreenPoint {
     bool operator==(const ScreenPoint&) const = default;
 };
 
+// The screen a desktop mode's calibration was made on.
+struct StoredScreen {
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const StoredScreen&) const = default;
+};
+
 struct StoredCalibration {
     int cameraChannel = 1;
+    std::optional<StoredScreen> screen;  // the desktop mode's; none for the board's
     CameraPixel captures[4];
     ScreenPoint targets[4];
     std::vector<CameraPixel> lights;
@@ -45,6 +58,7 @@ struct StoredCalibration {
 };
 
 constexpr int kCalibrationVersion = 1;
+constexpr int kScreenCalibrationVersion = 2;  // with a screen
 
 std::string formatCalibration(const StoredCalibration& calibration);
 // Nothing, with what is wrong in *problem, unless `text` is a whole calibration.

@@ -209,6 +209,12 @@ void Lesson::comeBack(const SystemView& view, const Sample& sample) {
         tell("Ignoring the stored calibration " + calibrationPath_ + ": " + read.problem);
         return;
     }
+    if (read.calibration->screen) {
+        tell("Cannot go back to the calibration in " + calibrationPath_ +
+             ": it was made for the desktop mode (vantrel --desktop), not for the board: press "
+             "A to calibrate");
+        return;
+    }
     ResumePlan plan;
     const std::string refusal =
         planResume(*read.calibration, view, sample.remotes[view.cameraChannel], &plan);

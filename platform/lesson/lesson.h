@@ -6,8 +6,8 @@
 // Gives:       on the drawing screen, button 1 (Ctrl+S) saves the board; leaving it with A or
 //              ending the program saves it when it holds marks no save has kept; a completed
 //              calibration is stored; on the title screen, button 2 (C) comes back to it
-//              (lesson/resume.h). Each says what it did on standard error and in the window's
-//              title; a failure leaves the board as it is and the program drawing.
+//              (lesson/resume.h). Each says what it did on standard error and in the window;
+//              a failure leaves the board as it is and the program drawing.
 // Limits:      without a window, or when a script plays, pictures and calibrations are kept
 //              only where --save-dir and --calibration say, so that tests and replays (the
 //              README's own "watch it" command included) never touch the user's folders.

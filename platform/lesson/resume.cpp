@@ -75,8 +75,8 @@ std::optional<StoredCalibration> completedCalibration(const SystemView& view, st
     return c;
 }
 
-std::string planResume(const StoredCalibration& stored, const SystemView& view,
-                       const RemoteState& cameraNow, ResumePlan* plan) {
+std::string resumeRefusal(const StoredCalibration& stored, const SystemView& view,
+                          const RemoteState& cameraNow) {
     const int camera = view.cameraChannel;
     const vec3b_t& accel = cameraNow.accel;
     if (!cameraNow.connected || (accel.x == 0 && accel.y == 0 && accel.z == 0))
@@ -96,8 +96,8 @@ std::string planResume(const StoredCalibration& stored, const SystemView& view,
         else if (freeSlot < 0)
             freeSlot = i;
     }
-    // Every light in view now is what the calibration played below learns as background, as
-    // the stored ones were when it was made.
+    // Every light in view now is what the calibration taken up learns as background, as the
+    // stored ones were when it was made.
     if (!lights.empty()) {
         bool seenBefore = false;
         for (const CameraPixel& light : lights)
@@ -113,7 +113,14 @@ std::string planResume(const StoredCalibration& stored, const SystemView& view,
                 return refused(
                     "a light the camera sees lies where a touch was: press A to "
                     "calibrate again");
+    return {};
+}
 
+std::string planResume(const StoredCalibration& stored, const SystemView& view,
+                       const RemoteState& cameraNow, ResumePlan* plan) {
+    if (std::string refusal = resumeRefusal(stored, view, cameraNow); !refusal.empty())
+        return refusal;
+    const int camera = view.cameraChannel;
     plan->cameraChannel = camera;
     plan->camera = cameraNow;
     plan->calibration = stored;

@@ -43,6 +43,12 @@ struct ResumePlan {
     std::vector<ResumeStep> steps;
 };
 
+// Why the stored calibration cannot be taken now (the camera Remote not connected or not the
+// one it was made with, other targets, the camera moved, no room for the pen, a light where a
+// touch was), or empty.
+std::string resumeRefusal(const StoredCalibration& stored, const SystemView& view,
+                          const RemoteState& cameraNow);
+
 // Empty with the plan filled, or why the stored calibration cannot be taken now.
 std::string planResume(const StoredCalibration& stored, const SystemView& view,
                        const RemoteState& cameraNow, ResumePlan* plan);

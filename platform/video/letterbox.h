@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -28,6 +30,9 @@ class CanvasWindow {
     // mouse events use; nothing over the bars and outside.
     virtual std::optional<CanvasPixel> canvasPixelUnder(int x, int y) const = 0;
     virtual void toggleFullscreen() = 0;
+    // Lines shown in the window, around the picture, until replaced; none when empty (the
+    // key table, which the input knows and the window does not).
+    virtual void showKeys(std::vector<std::string> lines) = 0;
 };
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "dimensions.h"
 #include "gctypes.h"
+#include "glyph_table.h"
 
 namespace vantrel {
 
@@ -25,15 +26,17 @@ class Presenter {
     virtual void present(const u16* canvas) = 0;
     // Blocks until the next retrace (or returns at once where there is none to wait for).
     virtual void waitVSync() = 0;
-    // A short message for whoever watches the picture (the window shows it in its title) for
-    // about `seconds`, or until the next one when 0; an empty one takes the message away.
-    // Nowhere to show it: nothing happens.
+    // A short message for whoever watches the picture (the window shows it in the window,
+    // never in the picture, and in its title) for about `seconds`, or until taken back when
+    // 0; an empty one takes back those shown until taken back. Nowhere to show it: nothing
+    // happens.
     virtual void showStatus(const std::string& /*text*/, int /*seconds*/) {}
 };
 
 struct PresenterContext {
     const CommandLine& commandLine;  // what the command line asked of the row (--headless...)
     bool liveInput;                  // the Remotes are played live, so frames keep the TV's pace
+    GlyphTable font = {};            // what a window writes its own lines in
 };
 
 struct PresenterChoice {

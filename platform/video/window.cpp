@@ -16,6 +16,8 @@
 #include "program_end.h"
 #include "video/pacing.h"
 #include "video/rgb565.h"
+#include "video/text_overlay.h"
+#include "video/window_messages.h"
 #include "video/x11_display.h"
 
 namespace vantrel {
@@ -25,6 +27,8 @@ namespace {
 using Clock = Pacing::Clock;
 
 constexpr char kTitle[] = "Vantrel";
+// What the title says while there is no message.
+constexpr char kKeysHint[] = "? for keys";
 
 Clock::duration processCpuTime() {
     timespec t{};
@@ -85,12 +89,19 @@ struct WindowPresenter::Impl {
     bool pendingPresent = false;
     Pacing pacing;
     bool vsyncOff = false;
-    std::optional<Clock::time_point> statusUntil;  // when the title's message goes
+    WindowMessages messages;
+    GlyphTable font;
+    SDL_Texture* overlay = nullptr;  // the window's own lines, when it has any
+    SDL_Rect overlayArea{};          // where they are drawn
+    bool overlayCurrent = false;     // `overlay` shows messages' lines at the size below
+    unsigned long overlayVersion = 0;
+    int overlayForW = 0, overlayForH = 0;
 
     ~Impl() {
         SDL_DelEventWatch(watch, this);
         // A lost display has nothing left to close, and the program is ending.
         if (lostX11Display()) return;
+        if (overlay != nullptr) SDL_DestroyTexture(overlay);
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
@@ -164,6 +175,10 @@ struct WindowPresenter::Impl {
         textureLost = false;
         textureHolds = false;
         needsDraw = true;
+        // A reset renderer took the lines' texture too.
+        if (overlay != nullptr) SDL_DestroyTexture(overlay);
+        overlay = nullptr;
+        overlayCurrent = false;
     }
 
     // Widens rows first..last of the canvas and hands only them to the texture.
@@ -217,7 +232,45 @@ struct WindowPresenter::Impl {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        drawMessages(w, h, box);
         pendingPresent = true;
+    }
+
+    // The window's own lines over the scaled picture, laid out and uploaded again only when
+    // what is said or the window's size has changed.
+    void drawMessages(int w, int h, const Letterbox& box) {
+        if (font.glyphs == nullptr) return;
+        if (!overlayCurrent || overlayVersion != messages.version() || overlayForW != w ||
+            overlayForH != h) {
+            overlayCurrent = true;
+            overlayVersion = messages.version();
+            overlayForW = w;
+            overlayForH = h;
+            if (overlay != nullptr) SDL_DestroyTexture(overlay);
+            overlay = nullptr;
+            const std::optional<TextOverlay> text =
+                layOutText(messages.lines(), w, h, box, font.width, font.height);
+            if (text) {
+                const int tw = text->area.w / text->scale, th = text->area.h / text->scale;
+                const std::vector<u32> pixels = drawText(*text, font);
+                overlay = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STATIC, tw, th);
+                if (overlay != nullptr) {
+                    SDL_SetTextureScaleMode(overlay, SDL_ScaleModeNearest);
+                    SDL_UpdateTexture(overlay, nullptr, pixels.data(),
+                                      tw * static_cast<int>(sizeof(u32)));
+                }
+                overlayArea = {text->area.x, text->area.y, text->area.w, text->area.h};
+            }
+        }
+        if (overlay != nullptr) SDL_RenderCopy(renderer, overlay, nullptr, &overlayArea);
+    }
+
+    void messagesChanged() {
+        const std::string newest = messages.newest();
+        SDL_SetWindowTitle(
+            window, (std::string(kTitle) + " - " + (newest.empty() ? kKeysHint : newest)).c_str());
+        needsDraw = true;
     }
 
     // Once the steady clock paces the frames, presents must not also wait for a retrace at
@@ -236,6 +289,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     auto m = std::make_unique<Impl>();
     m->paced = settings.paced;
     m->drawn = settings.drawn;
+    m->font = settings.font;
     SDL_SetMainReady();
     // A click that focuses the window also draws; a full-screen whiteboard stays up when
     // another window takes the focus.
@@ -275,6 +329,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     SDL_RenderClear(m->renderer);
     SDL_RenderPresent(m->renderer);
     SDL_AddEventWatch(Impl::watch, m.get());
+    m->messagesChanged();
     return std::unique_ptr<WindowPresenter>(new WindowPresenter(std::move(m)));
 }
 
@@ -320,20 +375,19 @@ void WindowPresenter::waitVSync() {
     }
     std::this_thread::sleep_until(m.pacing.frameEnd(Clock::now(), presented));
     m.pacing.frameEnded(Clock::now());
-    if (m.statusUntil && Clock::now() >= *m.statusUntil) {
-        m.statusUntil.reset();
-        SDL_SetWindowTitle(m.window, kTitle);
-    }
+    const unsigned long said = m.messages.version();
+    m.messages.expire(Clock::now());
+    if (m.messages.version() != said) m.messagesChanged();
 }
 
 void WindowPresenter::showStatus(const std::string& text, int seconds) {
-    Impl& m = *impl_;
-    SDL_SetWindowTitle(m.window,
-                       text.empty() ? kTitle : (std::string(kTitle) + " - " + text).c_str());
-    if (seconds > 0 && !text.empty())
-        m.statusUntil = Clock::now() + std::chrono::seconds(seconds);
-    else
-        m.statusUntil.reset();
+    impl_->messages.show(text, seconds, Clock::now());
+    impl_->messagesChanged();
+}
+
+void WindowPresenter::showKeys(std::vector<std::string> lines) {
+    impl_->messages.showKeys(std::move(lines));
+    impl_->messagesChanged();
 }
 
 std::optional<CanvasPixel> WindowPresenter::canvasPixelUnder(int x, int y) const {
@@ -407,8 +461,9 @@ std::optional<int> checkDisplayCommand(const CommandLine& line) {
 
 PresenterChoice createWindow(const PresenterContext& context) {
     if (context.commandLine.headless) return {nullptr, nullptr, "--headless asks for no window"};
-    std::unique_ptr<WindowPresenter> window =
-        WindowPresenter::create(windowSettings(context.commandLine));
+    WindowSettings settings = windowSettings(context.commandLine);
+    settings.font = context.font;
+    std::unique_ptr<WindowPresenter> window = WindowPresenter::create(settings);
     CanvasWindow* canvasWindow = window.get();
     return {std::move(window), canvasWindow, {}};
 }

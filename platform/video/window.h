@@ -10,6 +10,10 @@
 //              changed are widened and uploaded; a picture identical to the one on show is not
 //              drawn again, so an idle screen costs almost nothing. Resizable; F11 or
 //              --fullscreen for full screen.
+// Says:        its messages and the key table as lines of its own over the scaled picture
+//              (video/window_messages.h, video/text_overlay.h), in the bars or in a strip
+//              over the picture's bottom edge, and the newest message in its title; with
+//              nothing to say, the window's pixels are the picture's.
 // Paces:       as video/pacing.h decides: the display's retrace or a steady clock.
 // Limits:      one window, on the display it opens on. Its input (keys, mouse, game
 //              controllers) is input/window_input's, which finds the canvas through the
@@ -29,9 +33,10 @@ namespace vantrel {
 
 struct WindowSettings {
     bool fullscreen = false;
-    int scale = 2;      // the window starts at 640 x 480 times this, shrunk to fit the display
-    bool paced = true;  // off only to measure presentation
-    bool drawn = true;  // off only to measure the upload alone (the picture is not drawn)
+    int scale = 2;         // the window starts at 640 x 480 times this, shrunk to fit the display
+    bool paced = true;     // off only to measure presentation
+    bool drawn = true;     // off only to measure the upload alone (the picture is not drawn)
+    GlyphTable font = {};  // for its own lines; without glyphs it says things in its title only
 };
 
 class WindowPresenter : public Presenter, public CanvasWindow {
@@ -48,6 +53,7 @@ class WindowPresenter : public Presenter, public CanvasWindow {
 
     std::optional<CanvasPixel> canvasPixelUnder(int x, int y) const override;
     void toggleFullscreen() override;
+    void showKeys(std::vector<std::string> lines) override;
 
    private:
     struct Impl;

@@ -1,7 +1,10 @@
 // The one file of the platform that reads the system's own state (see system_watch.h).
 #include "watch/system_watch.h"
 
+#include <iterator>
+
 #include "app.h"
+#include "font5.h"
 
 namespace vantrel {
 
@@ -33,6 +36,11 @@ SystemView watchSystem() {
         view.dotIsStatic[i] = (dot.x != 0 || dot.y != 0) && WB_IsCloseToStaticDot(dot) != 0;
     }
     return view;
+}
+
+GlyphTable systemFont() {
+    return {font5, font5_char_width, font5_char_high,
+            static_cast<int>(std::size(font5)) / (font5_char_width * font5_char_high)};
 }
 
 }  // namespace vantrel

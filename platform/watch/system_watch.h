@@ -1,10 +1,11 @@
 // Where the system is, for the features around it (saving the board, coming back to a
 // calibration, warning of a calibration that cannot draw): its mode, the Remotes' roles and
 // the calibration. Read once a frame, after the frame's picture is presented; never written,
-// so that what the system draws and does stays its own.
+// so that what the system draws and does stays its own. Also the font it prints in.
 #pragma once
 
 #include "gctypes.h"
+#include "glyph_table.h"
 #include "wpad.h"
 
 namespace vantrel {
@@ -27,5 +28,8 @@ struct SystemView {
 };
 
 SystemView watchSystem();
+
+// The system's text font, for the window's own lines.
+GlyphTable systemFont();
 
 }  // namespace vantrel

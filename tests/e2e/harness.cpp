@@ -229,6 +229,14 @@ std::vector<RunResult> runTogether(const std::vector<Command>& commands) {
     return results;
 }
 
+std::string afterWhoPlays(const std::string& err) {
+    const size_t end = err.find('\n');
+    if (end == std::string::npos || err.rfind("vantrel: ", 0) != 0 ||
+        err.substr(0, end).find(" play") == std::string::npos)
+        return err;
+    return err.substr(end + 1);
+}
+
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,
                     const std::vector<std::string>& extra, const std::string& name) {
     const std::string path = dir / name;
@@ -244,7 +252,7 @@ std::string screenshot(const TempDir& dir, const std::string& name) {
 
 // ---- Pictures ----
 
-Picture readPng(const std::string& path) {
+Picture readPng(const std::string& path, int width, int height) {
     Picture pic;
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -253,10 +261,12 @@ Picture readPng(const std::string& path) {
         pic.error = "cannot read " + path + ": " + image.message;
         return pic;
     }
-    if (image.width != kWidth || image.height != kHeight || image.format != PNG_FORMAT_RGB) {
+    if (image.width != static_cast<png_uint_32>(width) ||
+        image.height != static_cast<png_uint_32>(height) || image.format != PNG_FORMAT_RGB) {
         pic.error = path + " is " + std::to_string(image.width) + " x " +
                     std::to_string(image.height) + " in format " + std::to_string(image.format) +
-                    ", not 640 x 480 8-bit RGB";
+                    ", not " + std::to_string(width) + " x " + std::to_string(height) +
+                    " 8-bit RGB";
         png_image_free(&image);
         return pic;
     }
@@ -265,9 +275,9 @@ Picture readPng(const std::string& path) {
         pic.error = "cannot decode " + path + ": " + image.message;
         return pic;
     }
-    pic.width = kWidth;
-    pic.height = kHeight;
-    pic.pixels.resize(static_cast<size_t>(kWidth) * kHeight);
+    pic.width = width;
+    pic.height = height;
+    pic.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (size_t i = 0; i < pic.pixels.size(); i++)
         pic.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
     return pic;
@@ -557,6 +567,10 @@ Dot cameraFor(int px, int py) {
 std::string penAtPixel(int px, int py) {
     return penAt(cameraFor(px, py));
 }
+
+const char* const kCalibrateScriptJudged =
+    "vantrel: calibrated: the four touches take 56 % of the camera's view, and the camera sees "
+    "1.5 of its pixels per board pixel at the worst corner (good)\n";
 
 std::string calibrateScript() {
     std::string s = "remote 0 on\nremote 1 on\n" + penOff() + "frame\npress 0 A\nframe\n";

@@ -97,6 +97,10 @@ struct Command {
 };
 std::vector<RunResult> runTogether(const std::vector<Command>& commands);
 
+// What a run said on standard error after its first line, with which every start says who plays
+// the Remotes ("vantrel: the script FILE plays the Remotes", ...).
+std::string afterWhoPlays(const std::string& err);
+
 // Writes `script` to DIR/name and runs `exe --headless --script DIR/name` plus `extra`.
 RunResult runScript(const std::string& exe, const TempDir& dir, const std::string& script,
                     const std::vector<std::string>& extra = {},
@@ -108,7 +112,8 @@ std::string readFile(const std::string& path);
 // The script line that writes the picture last presented to DIR/name.
 std::string screenshot(const TempDir& dir, const std::string& name);
 
-// A PNG as read back: 640 x 480 8-bit RGB, or `error` saying why it is not.
+// A PNG as read back: 640 x 480 (or the size given) 8-bit RGB, or `error` saying why it is
+// not.
 struct Picture {
     int width = 0;
     int height = 0;
@@ -117,7 +122,7 @@ struct Picture {
     bool ok() const { return error.empty(); }
     Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
-Picture readPng(const std::string& path);
+Picture readPng(const std::string& path, int width = kWidth, int height = kHeight);
 
 // An expected picture, drawn by the rules the screens are made of.
 class Canvas {
@@ -206,6 +211,8 @@ extern const Dot kLamp;
 // Lines that connect both Remotes with the lamp in view, enter the calibration from the
 // title, make the four captures, and end with the drawing screen shown.
 std::string calibrateScript();
+// What standard error hears of that calibration as the drawing screen opens with it.
+extern const char* const kCalibrateScriptJudged;
 // The camera position whose screen position lies 1/3 or 2/3 of a pixel past pixel (px, py),
 // so truncation cannot be in doubt under the warp's single-precision rounding.
 Dot cameraFor(int px, int py);

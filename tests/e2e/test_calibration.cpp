@@ -135,5 +135,24 @@ TEST(Calibration, FullPassWithRefusedAndMovingTouches) {
     EXPECT_TRUE(matches(dir / "drawing.png", blankDrawing()));
 }
 
+// Touches out of the targets' order make a crossed shape: the system takes them as it takes any
+// four, and standard error says which order the targets go in.
+TEST(Calibration, TouchesOutOfOrderAreTakenAndWarnedOf) {
+    TempDir dir;
+    std::string s = "remote 0 on\nremote 1 on\n" + penOff() + "frame\npress 0 A\nframe\n";
+    // Top left, top right, then bottom right where bottom left belongs, and the other way.
+    for (const Dot& capture : {Dot{128, 96}, Dot{896, 96}, Dot{896, 672}, Dot{128, 672}})
+        s += touch(capture);
+    const RunResult r = runScript(VANTREL_EXE, dir, s + "frame\n" + screenshot(dir, "end.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterWhoPlays(r.err),
+              "vantrel: the calibration's touches were out of the targets' order (the four make "
+              "a crossed or folded shape), so the pen draws away from where it touches; the "
+              "targets go top left, top right, bottom left, bottom right, each as it turns "
+              "yellow; press A to calibrate again\n");
+    EXPECT_TRUE(matches(dir / "end.png", blankDrawing()))
+        << "the drawing screen opens all the same";
+}
+
 }  // namespace
 }  // namespace e2e

@@ -46,8 +46,8 @@ TEST(Endings, ASignalCutsAScriptShortWithTheShellsStatusAndKeepsTheWork) {
                                  dir / "end.png", "--record", rec},
                                 setup);
         EXPECT_EQ(r.status, 128 + e.signal) << r.err;
-        EXPECT_EQ(r.err, std::string("vantrel: interrupted by ") + e.name +
-                             " before the end of the script\n");
+        EXPECT_EQ(afterWhoPlays(r.err), std::string("vantrel: interrupted by ") + e.name +
+                                            " before the end of the script\n");
         EXPECT_TRUE(matches(dir / "end.png", titleScreen(false, 1, 0, true), {kCreditBlock}));
         replaysTo(dir, rec, dir / "end.png");
     }
@@ -166,7 +166,7 @@ TEST(Endings, ACalibrationThatCannotDrawIsSaidAndTheDrawingScreenStaysBlank) {
     s += penAtPixel(100, 100) + "frame\n" + penAtPixel(300, 200) + "frame\n" + penOff() + "frame\n";
     const RunResult r = runScript(VANTREL_EXE, dir, s, {"--screenshot", dir / "end.png"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(afterWhoPlays(r.err),
               "vantrel: the calibration is degenerate (touches at the same spot, or three on one "
               "line), so the pen cannot draw on the canvas; press A to calibrate again\n");
     EXPECT_TRUE(matches(dir / "end.png", blankDrawing()));
@@ -175,7 +175,45 @@ TEST(Endings, ACalibrationThatCannotDrawIsSaidAndTheDrawingScreenStaysBlank) {
         runScript(VANTREL_EXE, dir,
                   calibrateScript() + penAtPixel(100, 100) + "frame\n" + penOff() + "frame\n");
     EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(good.err, "") << "a calibration that draws is not warned of";
+    EXPECT_EQ(afterWhoPlays(good.err), kCalibrateScriptJudged)
+        << "a calibration that draws is judged, not warned of";
+}
+
+// Every start says who plays the Remotes, chosen by name or not (the simulated ones, which
+// need a window, are the window tests').
+TEST(Endings, EveryStartSaysWhoPlaysTheRemotes) {
+    TempDir dir;
+    const std::string script = dir / "short.vscript";
+    std::ofstream(script) << "remote 0 on\nframe 2\n";
+    struct Start {
+        std::vector<std::string> args;
+        std::string says;  // its first line
+        bool live;         // runs until a signal ends it
+    };
+    const Start starts[] = {
+        {{"--headless", "--script", script},
+         "vantrel: the script " + script + " plays the Remotes\n",
+         false},
+        {{"--headless", "--input", "script", "--script", script},
+         "vantrel: the script " + script + " plays the Remotes\n",
+         false},
+        // No Remote on a test machine: the real ones play once they connect.
+        {{"--headless", "--input", "wiimote", "--record", dir / "rec.vscript"},
+         "vantrel: no Wii Remote is connected yet: the title asks for the camera Remote until "
+         "one connects\n",
+         true},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.args[2]);
+        RunSetup setup;
+        if (start.live) {
+            setup.signal = SIGTERM;
+            setup.signalWhen = dir / "rec.vscript";
+        }
+        const RunResult r = run(VANTREL_EXE, start.args, setup);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), start.says) << r.err;
+    }
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(SavingTheBoard, WithoutAWindowNothingIsKeptUnlessAsked) {
     const RunResult quiet =
         runScript(VANTREL_EXE, dir, calibrateScript() + stroke() + "press 0 A\nframe 2\n");
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(afterWhoPlays(quiet.err), kCalibrateScriptJudged) << "and nothing of saving";
     const RunResult asked = runScript(VANTREL_EXE, dir,
                                       calibrateScript() + stroke() + "press 0 ONE\nframe\n" +
                                           "frame\npress 0 A\nframe 2\npress 0 TWO\nframe\n");
@@ -328,6 +328,8 @@ TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
                       stroke() + screenshot(dir, "again.png"),
                   {"--calibration", stored, "--record", record});
     ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find(kCalibrateScriptJudged), std::string::npos)
+        << "judged again as it comes back: " << again.err;
     EXPECT_TRUE(matches(dir / "opened.png", blankDrawing()));
     EXPECT_TRUE(samePicture(dir / "first.png", dir / "again.png"));
     EXPECT_EQ(readFile(stored), storedFirst)
@@ -417,8 +419,9 @@ TEST(ComingBack, RefusedWhenItCannotBeTrusted) {
             {"--calibration", stored});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        // One line on standard error, and the title stays.
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // One line on standard error after the start's, and the title stays.
+        const std::string said = afterWhoPlays(r.err);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(matches(dir / "after.png", c.title, {kCreditBlock}));
     }
 }
@@ -442,8 +445,12 @@ TEST(LessonOptions, TheCalibrationIsKeptInAFileOrNowhere) {
     const std::string comeBack = calibrateScript() + "press 0 A\nframe 2\npress 0 TWO\nframe\n";
     const RunResult none = runScript(VANTREL_EXE, dir, comeBack, {"--calibration", "/dev/null"});
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.err,
-              "vantrel: There is no stored calibration: --calibration /dev/null keeps none\n");
+    EXPECT_NE(none.err.find(
+                  "vantrel: There is no stored calibration: --calibration /dev/null keeps none\n"),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(none.err.find("kept in"), std::string::npos) << none.err;
+    EXPECT_EQ(none.err.find("not a file"), std::string::npos) << none.err;
 
     const std::string deep = dir / "new/sub/calibration";
     const RunResult made = runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", deep});

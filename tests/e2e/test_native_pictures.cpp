@@ -21,7 +21,8 @@ void runBoth(const TempDir& dir,
         fs::create_directories(dir.path() / side);
         const RunResult r = run(side == "cross" ? VANTREL_EXE : VANTREL_NATIVE_EXE, args(side));
         ASSERT_EQ(r.status, 0) << side << ": " << r.err;
-        if (errors != nullptr) errors->push_back(r.err);
+        // Each side's script is its own, so its name is too.
+        if (errors != nullptr) errors->push_back(afterWhoPlays(r.err));
     }
 }
 
@@ -175,7 +176,7 @@ TEST(NativePictures, CalibrationAtTheRefusalAndTheWarningLimits) {
         EXPECT_TRUE(matches(dir / ("cross/" + names[i]), expected[i]));
         EXPECT_TRUE(samePicture(dir / ("cross/" + names[i]), dir / ("native/" + names[i])));
     }
-    EXPECT_EQ(errors[0], errors[1]) << "the calibration warning, cross and native";
+    EXPECT_EQ(errors[0], errors[1]) << "the calibration's warnings, cross and native";
 }
 
 }  // namespace

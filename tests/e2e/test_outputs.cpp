@@ -247,9 +247,10 @@ TEST(Outputs, ARecordingCutShortByAFullDiskStillReplays) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("frame", 0) == 0) frames += line == "frame" ? 1 : std::stol(line.substr(6));
     const std::string says = "vantrel: cannot write " + rec + ": File too large; it holds the ";
-    EXPECT_EQ(r.err, says + (frames == 0 ? "session's start and no frame of it\n"
-                                         : "session's first " + std::to_string(frames) +
-                                               " frames, which replay\n"));
+    const std::string said = says + (frames == 0 ? "session's start and no frame of it\n"
+                                                 : "session's first " + std::to_string(frames) +
+                                                       " frames, which replay\n");
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
     const RunResult replay = run(VANTREL_EXE, {"--headless", "--script", rec});
     EXPECT_EQ(replay.status, 0) << replay.err;
 }
@@ -259,11 +260,11 @@ TEST(Outputs, WriteErrorsNameTheFileAndTheSystemsReason) {
     const std::string script = "remote 0 on\nframe 2\n";
     const RunResult full = runScript(VANTREL_EXE, dir, script, {"--screenshot", "/dev/full"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "vantrel: cannot write /dev/full: No space left on device\n")
+    EXPECT_EQ(afterWhoPlays(full.err), "vantrel: cannot write /dev/full: No space left on device\n")
         << "in the system's words, with nothing of the PNG library's";
     const RunResult notFolder = runScript(VANTREL_EXE, dir, script, {"--frames-dir", "/dev/null"});
     EXPECT_EQ(notFolder.status, 1);
-    EXPECT_EQ(notFolder.err,
+    EXPECT_EQ(afterWhoPlays(notFolder.err),
               "vantrel: cannot write the frames: /dev/null is not a folder; give --frames-dir a "
               "folder (made if missing)\n");
 }

@@ -29,6 +29,8 @@ PHONE = ('A8:96:75:00:11:22', 'Pixel 7')
 DEVICE = 'org.bluez.Device1'
 ADAPTER_IFACE = 'org.bluez.Adapter1'
 MOCK = 'org.freedesktop.DBus.Mock'
+# Beyond Run.finish's limit, so that a run which stalls fails instead of ending at its timeout.
+UNTIL_DONE = '600'
 
 # Lets every client do everything, as dbusmock's own test bus does; `extra` adds rules.
 BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -91,7 +93,8 @@ class Run:
     The tests give the program deadlines (--timeout) far beyond what they take, and wait for
     what they look for: a busy machine makes them slower, never wrong."""
 
-    def __init__(self, bus_address, *args):
+    def __init__(self, bus_address, *args, settle=None):
+        self.settle = settle
         self.out = tempfile.TemporaryFile(mode='w+')
         self.err = tempfile.TemporaryFile(mode='w+')
         env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus_address)
@@ -109,8 +112,11 @@ class Run:
                 while_running()
             if time.monotonic() > end:
                 self.process.kill()
-                raise AssertionError('the program did not end')
+                self.process.wait()
+                raise AssertionError(f'the program did not end within {limit} s')
             time.sleep(0.02)
+        if self.settle:
+            self.settle()
         while context.iteration(False):
             pass
         self.out.seek(0)
@@ -168,6 +174,13 @@ class BluezTestCase(unittest.TestCase):
     def obj(self, path):
         return self.conn.get_object('org.bluez', path)
 
+    def settle(self):
+        """Lets every signal that BlueZ sent so far reach the test: the answer to a call of
+        ours comes after them, as the program may have had its answers first."""
+        if self.server is not None:
+            self.obj('/').GetManagedObjects(
+                dbus_interface='org.freedesktop.DBus.ObjectManager')
+
     def add(self, device):
         self.mock.AddDevice(ADAPTER, *device)
         return device_path(device[0])
@@ -194,7 +207,7 @@ class BluezTestCase(unittest.TestCase):
         while context.iteration(False):
             pass
         self.events.clear()
-        return Run(self.bus.address, *args)
+        return Run(self.bus.address, *args, settle=self.settle)
 
 
 def once(condition, action):
@@ -215,7 +228,7 @@ class Pairing(BluezTestCase):
         remote = self.add(REMOTE)
         phone = self.add(PHONE)
         plus = device_path(REMOTE_PLUS[0])
-        run = self.run_vantrel('--pair', '--timeout', '120')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE)
         # The Wii Remote Plus's SYNC is pressed only once the scan is on.
         status = run.finish(once(self.discovering, lambda: self.add(REMOTE_PLUS)))
         self.assertEqual(status, 0, run.describe())
@@ -249,7 +262,7 @@ class Pairing(BluezTestCase):
         self.bluez()
         remote = self.add(REMOTE)
         self.mock.PairDevice(ADAPTER, REMOTE[0], 0)
-        run = self.run_vantrel('--pair', '--timeout', '120', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertEqual(self.steps(remote), ['Trusted', 'Connected'])
         self.assertEqual([c[1] for c in self.mock_calls(remote)], ['Connect'])
@@ -259,7 +272,7 @@ class Pairing(BluezTestCase):
         self.bluez()
         self.set_prop(ADAPTER_PATH, ADAPTER_IFACE, 'Powered', False)
         self.add(REMOTE)
-        run = self.run_vantrel('--pair', '--timeout', '120', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
         self.assertEqual(run.finish(), 0, run.describe())
         self.assertIn('The Bluetooth adapter hci0 was off: switched it on.', run.stdout)
         self.assertTrue(self.prop(ADAPTER_PATH, ADAPTER_IFACE, 'Powered'))
@@ -276,8 +289,10 @@ class Pairing(BluezTestCase):
             "        name='org.bluez.Error.AuthenticationFailed')\n"
             "self.PairDevice('hci0', self.props['org.bluez.Device1']['Address'], 0)\n"),
             dbus_interface=MOCK)
-        run = self.run_vantrel('--pair', '--timeout', '120')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE)
         self.assertEqual(run.finish(), 0, run.describe())
+        # Both, not one at the timeout, which ends well too.
+        self.assertIn('Done: 2 Wii Remotes connected', run.stdout, run.describe())
         self.assertIn(f'vantrel: {REMOTE[0]}: pairing failed (Authentication Failed): '
                       'press SYNC again\n', run.stderr)
         self.assertEqual(self.steps(plus), ['Trusted', 'Paired', 'Connected'])
@@ -286,17 +301,107 @@ class Pairing(BluezTestCase):
         self.assertLess(run.stdout.index(f'{REMOTE_PLUS[0]}: connected'),
                         run.stdout.index(f'{REMOTE[0]}: paired'))
 
-    def test_timeout_with_one_remote_found(self):
-        self.bluez()
-        self.add(REMOTE)
-        # Long enough for the one Remote to connect however busy the machine is.
-        run = self.run_vantrel('--pair', '--timeout', '30')
-        self.assertEqual(run.finish(), 1, run.describe())
-        self.assertIn(f'{REMOTE[0]}: connected (1 of 2 Wii Remotes)', run.stdout)
-        self.assertEqual(run.stderr.strip().splitlines(), [
-            'vantrel: timed out after 30 s with 1 of 2 Wii Remotes connected: press SYNC on the '
-            'others and run vantrel --pair again (or give it longer with --timeout)'])
-        self.assertFalse(self.discovering())
+    def test_a_stale_pairing_is_removed_and_made_afresh_once(self):
+        fail_once = (
+            "if not getattr(self, 'refused', False):\n"
+            "    self.refused = True\n"
+            "    raise dbus.exceptions.DBusException({text!r}, name={name!r})\n"
+            "self.{then}('hci0', self.props['org.bluez.Device1']['Address']{more})\n")
+        cases = [
+            ('the fresh pairing works', {}, []),
+            ('the fresh pairing fails at first', {'Pair': fail_once.format(
+                text='Authentication Failed', name='org.bluez.Error.AuthenticationFailed',
+                then='PairDevice', more=', 0')},
+             [f'vantrel: {REMOTE[0]}: pairing failed (Authentication Failed): '
+              'press SYNC again']),
+            # Not removed a second time: this key is new.
+            ('connecting fails after it too', {'Connect': fail_once.format(
+                text='br-connection-unknown', name='org.bluez.Error.Failed',
+                then='ConnectDevice', more='')},
+             [f'vantrel: {REMOTE[0]}: connecting failed (br-connection-unknown): '
+              'press SYNC again']),
+        ]
+        for name, fresh_methods, errors in cases:
+            with self.subTest(name):
+                self.doCleanups()
+                self.setUp()
+                self.bluez()
+                # Paired and trusted here before, since synced to a console: BlueZ still says
+                # paired, but the Remote refuses the old key.
+                remote = self.add(REMOTE)
+                self.mock.PairDevice(ADAPTER, REMOTE[0], 0)
+                self.set_prop(remote, DEVICE, 'Trusted', True)
+                self.obj(remote).AddMethod(DEVICE, 'Connect', '', '', (
+                    "raise dbus.exceptions.DBusException('br-connection-unknown',\n"
+                    "    name='org.bluez.Error.Failed')\n"), dbus_interface=MOCK)
+
+                def found_again(methods=fresh_methods):
+                    # The scan finds it again, as a new device; its name comes last, as after
+                    # a name request, so that the methods are in place first.
+                    path = self.add((REMOTE[0], ''))
+                    for method, code in methods.items():
+                        self.obj(path).AddMethod(DEVICE, method, '', '', code,
+                                                 dbus_interface=MOCK)
+                    self.set_prop(path, DEVICE, 'Name', REMOTE[1])
+
+                run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
+                status = run.finish(once(
+                    lambda: self.calls(ADAPTER_PATH, 'RemoveDevice') and self.discovering(),
+                    found_again))
+                self.assertEqual(status, 0, run.describe())
+                self.assertEqual([list(c[1]) for c in self.calls(ADAPTER_PATH, 'RemoveDevice')],
+                                 [[remote]])
+                self.assertEqual(self.steps(remote), ['Trusted', 'Paired', 'Connected'],
+                                 run.describe())
+                lines = run.stdout.splitlines()
+                again = lines.index(f'{REMOTE[0]}: the old pairing is no longer valid: '
+                                    'pairing again')
+                self.assertEqual(lines[again + 1:again + 4], [
+                    f'Found a Wii Remote: {REMOTE[0]}', f'{REMOTE[0]}: trusted',
+                    f'{REMOTE[0]}: paired'], run.describe())
+                self.assertIn(f'{REMOTE[0]}: connected (1 of 1 Wii Remote)', run.stdout)
+                self.assertNotIn('--remotes 1', run.stdout)
+                self.assertEqual(run.stderr.splitlines(), errors, run.describe())
+
+    def test_the_timeout_ends_well_with_any_remote_connected(self):
+        def connected_already():
+            # One that reconnected by itself: counted before the clock can matter.
+            remote = self.add(REMOTE)
+            self.mock.PairDevice(ADAPTER, REMOTE[0], 0)
+            self.set_prop(remote, DEVICE, 'Trusted', True)
+            self.mock.ConnectDevice(ADAPTER, REMOTE[0])
+
+        cases = [
+            ('one of two', connected_already, ['--adapter', 'hci0'], 0,
+             ['Time is up after 1 s with 1 of 2 Wii Remotes connected: '
+              f'{REMOTE[0]}.',
+              'That is enough to start Vantrel. To add the other Remote later, run '
+              'vantrel --pair again and press its SYNC button.'], []),
+            ('one of three', connected_already, ['--remotes', '3'], 0,
+             ['Time is up after 1 s with 1 of 3 Wii Remotes connected: '
+              f'{REMOTE[0]}.',
+              'That is enough to start Vantrel. To add the other 2 Wii Remotes later, run '
+              'vantrel --pair again and press their SYNC buttons.'], []),
+            ('none', lambda: self.add(PHONE), [], 1, [],
+             ['vantrel: timed out after 1 s with 0 of 2 Wii Remotes connected: press SYNC on '
+              'each Remote and run vantrel --pair again (or give it longer with --timeout)']),
+        ]
+        for name, arrange, args, expected, ending, errors in cases:
+            with self.subTest(name):
+                self.doCleanups()
+                self.setUp()
+                self.bluez()
+                arrange()
+                run = self.run_vantrel('--pair', '--timeout', '1', *args)
+                self.assertEqual(run.finish(), expected, run.describe())
+                lines = run.stdout.splitlines()
+                # The way out for a one-Remote user comes first, with the adapter asked for.
+                self.assertEqual(lines[2], 'Pairing only one? vantrel --pair --remotes 1' +
+                                 (' --adapter hci0' if '--adapter' in args else '') +
+                                 ' ends as soon as it is connected.', run.describe())
+                self.assertEqual(lines[len(lines) - len(ending):], ending, run.describe())
+                self.assertEqual(run.stderr.splitlines(), errors, run.describe())
+                self.assertFalse(self.discovering())
 
     def test_errors_that_end_it_are_one_line_each(self):
         def no_bluez():
@@ -348,7 +453,7 @@ class Pairing(BluezTestCase):
             # ... and only then is a Remote found, by BlueZ itself.
             self.add(REMOTE_PLUS)
 
-        run = self.run_vantrel('--pair', '--timeout', '120', '--remotes', '1')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
         status = run.finish(once(self.discovering, pose_as_bluez))
         self.assertEqual(status, 0, run.describe())
         self.assertEqual(self.steps(plus), ['Trusted', 'Paired', 'Connected'])
@@ -369,7 +474,7 @@ class Pairing(BluezTestCase):
 
     def test_ctrl_c_stops_the_scan_and_the_agent_answers_bluez_alone(self):
         self.bluez()
-        run = self.run_vantrel('--pair', '--timeout', '120')
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE)
         answers = {}
 
         def poke_the_agent():

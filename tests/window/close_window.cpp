@@ -17,3 +17,24 @@ bool closeWindow(const std::string& display, unsigned long window) {
     XCloseDisplay(d);
     return true;
 }
+
+namespace {
+bool refused = false;
+int noteRefusal(Display*, XErrorEvent* e) {
+    refused = refused || e->error_code == BadAccess;
+    return 0;
+}
+}  // namespace
+
+bool windowManagerRuns(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return false;
+    // Only one client may redirect the root's children: if that is refused, a manager does.
+    refused = false;
+    XErrorHandler before = XSetErrorHandler(noteRefusal);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(d);
+    return refused;
+}

@@ -25,7 +25,13 @@
 
 #include "close_window.h"
 #include "harness.h"
+#include "host/calibration_judge.h"
+#include "input/key_bindings.h"
+#include "video/letterbox.h"
 #include "video/rgb565.h"
+#include "video/text_overlay.h"
+#include "watch/system_watch.h"
+#include "x_server.h"
 
 #ifndef VANTREL_BIN
 #error "VANTREL_BIN must name the program under test"
@@ -39,56 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kScale = 2;
 // Generous: an ASan build under a busy CI machine, drawing through a software GL.
 constexpr auto kEventTimeout = 60s;
-
-// A child process that is killed and reaped however the test ends.
-class Child {
-   public:
-    // The child inherits the test's descriptors, so a pipe end can be handed over.
-    Child(std::vector<std::string> argv, const std::vector<std::string>& env) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Even if the test itself is killed (a ctest timeout), nothing outlives it.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            const int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            std::vector<char*> args;
-            for (std::string& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit status, or nothing if it is still running after `timeout`.
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        while (!status_) {
-            int st = 0;
-            const pid_t r = waitpid(pid_, &st, WNOHANG);
-            if (r == pid_) {
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                break;
-            }
-            if (Clock::now() > until) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-   private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 struct Image {
     int w = 0, h = 0;
@@ -156,11 +112,43 @@ bool near(const unsigned char* px, Rgb want) {
            std::abs(px[2] - want.b) <= 3;
 }
 
+// The calibration's targets, in canvas pixels.
+const int kTargets[4][2] = {{64, 48}, {576, 48}, {64, 432}, {576, 432}};
+
 const u16 kBlack = 0x0000, kWhite = 0xffff, kGolden = 0xff00, kGreen = 0x0ff0, kCyan = 0x0fff,
           kRed = 0xf000;
 
+// The window's own lines as it should draw them in a window of w x h: where, and their pixels.
+struct Said {
+    vantrel::TextArea area{};
+    std::vector<unsigned char> rgb;  // area.w x area.h, row by row
+};
+
+Said said(const std::vector<std::string>& lines, int w, int h) {
+    const vantrel::GlyphTable font = vantrel::systemFont();
+    const std::optional<vantrel::TextOverlay> o =
+        vantrel::layOutText(lines, w, h, vantrel::letterbox(w, h), font.width, font.height);
+    Said out;
+    if (!o) return out;
+    out.area = o->area;
+    const std::vector<u32> pixels = vantrel::drawText(*o, font);
+    const int textureWidth = o->area.w / o->scale;
+    for (int y = 0; y < o->area.h; y++)
+        for (int x = 0; x < o->area.w; x++) {
+            const u32 p = pixels[static_cast<size_t>(y / o->scale * textureWidth + x / o->scale)];
+            for (int shift : {16, 8, 0}) out.rgb.push_back(static_cast<unsigned char>(p >> shift));
+        }
+    return out;
+}
+
 class WindowSession : public ::testing::Test {
    protected:
+    // The X screen, and where the window and the picture in it lie (the window at scale 2
+    // unless a fixture says otherwise).
+    std::string screen = "1600x1200";
+    static inline int windowW = 640 * kScale, windowH = 480 * kScale;
+    static inline vantrel::Letterbox box{0, 0, 640 * kScale, 480 * kScale};
+
     std::filesystem::path dir;
     std::optional<Child> xvfb;
     std::optional<Child> program;
@@ -169,6 +157,9 @@ class WindowSession : public ::testing::Test {
     Image lastShot;
 
     void SetUp() override {
+        windowW = 640 * kScale;
+        windowH = 480 * kScale;
+        box = vantrel::letterbox(windowW, windowH);
         for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
             ASSERT_TRUE(run(std::string("command -v ") + tool + " >/dev/null"))
                 << tool << " is missing; `make deps` installs it";
@@ -195,31 +186,9 @@ class WindowSession : public ::testing::Test {
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    // Xvfb picks a free display itself and writes its number on the pipe it is given.
     void startXvfb() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb.emplace(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1600x1200x24", "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{});
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto until = Clock::now() + kEventTimeout;
-        while (number.find('\n') == std::string::npos && Clock::now() < until) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary string.
-        display.assign(":").append(number, 0, number.find('\n'));
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+        display = startXServer(screen + "x24", &xvfb);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     }
 
     std::vector<std::string> programEnv() const {
@@ -236,6 +205,13 @@ class WindowSession : public ::testing::Test {
                 "HOME=" + home,
                 "XDG_CONFIG_HOME=" + home + "/.config",
                 "XDG_STATE_HOME=" + home + "/.local/state"};
+    }
+
+    // The program's window, once it has appeared: its title is "Vantrel", then what it says.
+    std::string findWindow() const {
+        const std::string found =
+            output("timeout 60 xdotool search --sync --name '^Vantrel( |$)' 2>/dev/null");
+        return found.substr(0, found.find('\n'));
     }
 
     std::string windowName() const {
@@ -262,7 +238,7 @@ class WindowSession : public ::testing::Test {
         const auto until = Clock::now() + kEventTimeout;
         while (Clock::now() < until) {
             if (std::optional<Image> img = shot()) {
-                const bool good = img->w == 640 * kScale && img->h == 480 * kScale && ok(*img);
+                const bool good = img->w == windowW && img->h == windowH && ok(*img);
                 lastShot = *img;
                 if (last != nullptr) *last = *img;
                 if (good) return true;
@@ -273,8 +249,11 @@ class WindowSession : public ::testing::Test {
         return false;
     }
 
+    // Where canvas pixel (x, y) shows in the window: the middle of its block.
+    static int windowX(int x) { return box.x + (2 * x + 1) * box.w / (2 * 640); }
+    static int windowY(int y) { return box.y + (2 * y + 1) * box.h / (2 * 480); }
     static const unsigned char* canvas(const Image& img, int x, int y) {
-        return img.at(x * kScale, y * kScale);
+        return img.at(windowX(x), windowY(y));
     }
     static bool canvasIs(const Image& img, int x, int y, u16 color) {
         return near(canvas(img, x, y), rgbOf(color));
@@ -286,11 +265,44 @@ class WindowSession : public ::testing::Test {
         return false;
     }
 
+    // A on the keyboard, until the calibration screen shows with the first target golden.
+    void startCalibration() {
+        xdo("windowfocus " + window);
+        bool calibrating = false;
+        for (int attempt = 0; attempt < 3 && !calibrating; attempt++) {
+            xdo("key a");
+            calibrating =
+                waitForPicture([](const Image& i) { return canvasIs(i, 64, 48, kGolden); });
+        }
+        ASSERT_TRUE(calibrating) << "A did not start the calibration";
+    }
+
+    // Whether the window shows `s` where it says it, pixel for pixel.
+    static bool shows(const Image& img, const Said& s) {
+        if (s.rgb.empty()) return false;
+        const size_t row = static_cast<size_t>(s.area.w) * 3;
+        for (int y = 0; y < s.area.h; y++)
+            if (std::memcmp(img.at(s.area.x, s.area.y + y), &s.rgb[static_cast<size_t>(y) * row],
+                            row) != 0)
+                return false;
+        return true;
+    }
+    // Whether two shots of the window are the same outside `area`.
+    static bool sameOutside(const Image& a, const Image& b, const vantrel::TextArea& area) {
+        for (int y = 0; y < a.h; y++)
+            for (int x = 0; x < a.w; x++) {
+                const bool inside =
+                    x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+                if (!inside && std::memcmp(a.at(x, y), b.at(x, y), 3) != 0) return false;
+            }
+        return true;
+    }
+
     void xdo(const std::string& args) { ASSERT_TRUE(run("xdotool " + args)) << "xdotool " << args; }
     // Moves the pointer onto canvas pixel (x, y): the middle of its block in the window.
     void pointAt(int x, int y) {
-        xdo("mousemove --window " + window + " " + std::to_string(x * kScale + kScale / 2) + " " +
-            std::to_string(y * kScale + kScale / 2));
+        xdo("mousemove --window " + window + " " + std::to_string(windowX(x)) + " " +
+            std::to_string(windowY(y)));
     }
 };
 
@@ -307,8 +319,7 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
                                              "--record", record, "--screenshot", finalPng},
                     programEnv());
 
-    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
+    window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window appeared";
 
     // The title screen, at 1280 x 960 (the screen is large enough for scale 2).
@@ -318,19 +329,12 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
         &img))
         << "no title screen; last shot " << img.w << "x" << img.h;
 
-    // A on the keyboard: the calibration screen with the first target golden.
-    xdo("windowfocus " + window);
-    bool calibrating = false;
-    for (int attempt = 0; attempt < 3 && !calibrating; attempt++) {
-        xdo("key a");
-        calibrating = waitForPicture([](const Image& i) { return canvasIs(i, 64, 48, kGolden); });
-    }
-    ASSERT_TRUE(calibrating) << "A did not start the calibration";
+    startCalibration();
+    if (HasFatalFailure()) return;
 
     // Touch each target: hold until the camera panel shows the pen, then lift.
-    const int targets[4][2] = {{64, 48}, {576, 48}, {64, 432}, {576, 432}};
     for (int i = 0; i < 4; i++) {
-        pointAt(targets[i][0], targets[i][1]);
+        pointAt(kTargets[i][0], kTargets[i][1]);
         xdo("mousedown 1");
         ASSERT_TRUE(waitForPicture([](const Image& s) {
             return anyIn(s, 100, 164, 228, 292, kCyan);
@@ -339,7 +343,7 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
         xdo("mouseup 1");
         if (i < 3) {
             ASSERT_TRUE(waitForPicture([&](const Image& s) {
-                return canvasIs(s, targets[i][0], targets[i][1], kGreen);
+                return canvasIs(s, kTargets[i][0], kTargets[i][1], kGreen);
             })) << "target "
                 << i << " was not taken";
         }
@@ -363,12 +367,15 @@ TEST_F(WindowSession, CalibrateDrawTapAndCloseWithAMouse) {
         << "the stroke did not reach its end";
     xdo("mouseup 1");
 
-    // Tap the colour arrow on the right of the swatch: black becomes red.
+    // Tap the colour arrow on the right of the swatch, a long touch: black becomes red. The
+    // calibration's judgement goes from over the picture's bottom edge in its time.
     pointAt(75, 435);
     xdo("mousedown 1");
-    std::this_thread::sleep_for(1s);  // a tap needs the pen seen in two frames or more
+    std::this_thread::sleep_for(1s);
     xdo("mouseup 1");
-    ASSERT_TRUE(waitForPicture([](const Image& s) { return canvasIs(s, 50, 435, kRed); }, &img))
+    ASSERT_TRUE(waitForPicture(
+        [](const Image& s) { return canvasIs(s, 50, 435, kRed) && canvasIs(s, 5, 479, kWhite); },
+        &img))
         << "the tap did not change the colour";
 
     // Nearest-neighbour at scale 2: every 2 x 2 block of the window is one colour.
@@ -459,8 +466,7 @@ TEST_F(WindowSession, SignalsEndAWindowedSessionAsAHeadlessOne) {
     program.emplace(std::vector<std::string>{VANTREL_BIN, "--input", "sim", "--record", record,
                                              "--screenshot", livePng},
                     programEnv());
-    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
+    window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window appeared";
     ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 0, 0, kWhite); }))
         << "no title screen";
@@ -550,8 +556,7 @@ TEST_F(WindowSession, ALostDisplayEndsTheSessionAsASignalDoes) {
                                  VANTREL_BIN, "--scale", std::to_string(kScale), "--script", script,
                                  "--save-dir", saves, "--record", record, "--screenshot", endPng},
         programEnv());
-    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
+    window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window appeared";
     // The drawing screen (its control bar, white beside it), with the stroke's second segment.
     ASSERT_TRUE(waitForPicture([](const Image& i) {
@@ -613,8 +618,7 @@ TEST_F(WindowSession, ThePicturesColoursAreThePngsExactly) {
         program.emplace(std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale),
                                                  "--script", held},
                         programEnv());
-        window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
-        window = window.substr(0, window.find('\n'));
+        window = findWindow();
         ASSERT_FALSE(window.empty()) << "no window appeared";
         const auto same = [&expected](const Image& img) {
             for (int y = 0; y < 480; y++)
@@ -658,11 +662,16 @@ TEST_F(WindowSession, CtrlSSavesTheBoardAndCComesBackToTheCalibration) {
         std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale), "--script", drawn,
                                  "--save-dir", saves, "--calibration", calibration},
         programEnv());
-    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
+    window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window appeared";
-    ASSERT_TRUE(waitForPicture([](const Image& i) { return anyIn(i, 298, 225, 302, 235, kBlack); }))
-        << "the stroke was not drawn";
+    // The calibration's judgement shows over the picture's bottom edge for a few seconds.
+    Image quiet;
+    ASSERT_TRUE(waitForPicture(
+        [](const Image& i) {
+            return anyIn(i, 298, 225, 302, 235, kBlack) && canvasIs(i, 5, 479, kWhite);
+        },
+        &quiet))
+        << "the stroke was not drawn, or the calibration's judgement did not go";
 
     xdo("windowfocus " + window);
     const auto savedNames = [&saves] {
@@ -683,6 +692,15 @@ TEST_F(WindowSession, CtrlSSavesTheBoardAndCComesBackToTheCalibration) {
     const std::string name = savedNames().front();
     EXPECT_TRUE(waitFor([&] { return windowName() == "Vantrel - Saved " + name; }))
         << "the title says " << windowName();
+    // In the window too: a strip over the picture's bottom edge, for a few seconds.
+    const Said savedLine = said({"Saved " + name}, windowW, windowH);
+    Image shown;
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return shows(i, savedLine); }, &shown))
+        << "the window does not say Saved " << name;
+    EXPECT_EQ(savedLine.area.y + savedLine.area.h, windowH);
+    EXPECT_TRUE(sameOutside(shown, quiet, savedLine.area)) << "drawn anywhere but the strip";
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return i.rgb == quiet.rgb; }))
+        << "the message stays";
     ASSERT_TRUE(closeWindow(display, std::stoul(window)));
     ASSERT_TRUE(program->wait(kEventTimeout));
     program.reset();
@@ -695,8 +713,7 @@ TEST_F(WindowSession, CtrlSSavesTheBoardAndCComesBackToTheCalibration) {
     program.emplace(std::vector<std::string>{VANTREL_BIN, "--scale", std::to_string(kScale),
                                              "--script", title, "--calibration", calibration},
                     programEnv());
-    window = output("timeout 60 xdotool search --sync --name '^Vantrel$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
+    window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window appeared";
     ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 15, 420, kWhite); }))
         << "no title screen";
@@ -714,3 +731,246 @@ TEST_F(WindowSession, CtrlSSavesTheBoardAndCComesBackToTheCalibration) {
     ASSERT_TRUE(program->wait(kEventTimeout));
     program.reset();
 }
+
+namespace {
+
+// Full screen on a 16:9 display, as on a TV: black bars either side of the picture, and no
+// title bar to read. X has no full screen of its own, so a window manager runs (evilwm).
+class FullScreenSession : public WindowSession {
+   protected:
+    std::optional<Child> manager;
+    std::string errPath;
+
+    void SetUp() override {
+        screen = "1920x1080";
+        WindowSession::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(run("command -v evilwm >/dev/null")) << "evilwm is missing; `make deps`";
+        windowW = 1920;
+        windowH = 1080;
+        box = vantrel::letterbox(windowW, windowH);
+        manager.emplace(std::vector<std::string>{"evilwm", "-fn", "fixed", "-bw", "0"},
+                        std::vector<std::string>{"DISPLAY=" + display});
+        ASSERT_TRUE(waitFor([this] { return windowManagerRuns(display); }))
+            << "the window manager did not start";
+        errPath = (dir / "err.txt").string();
+    }
+    void TearDown() override {
+        program.reset();
+        manager.reset();
+        WindowSession::TearDown();
+    }
+
+    // Starts the program in full screen with `args`, and waits for its window to fill the
+    // screen.
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), {VANTREL_BIN, "--fullscreen"});
+        program.emplace(args, programEnv(), errPath);
+        window = findWindow();
+        ASSERT_FALSE(window.empty()) << "no window appeared";
+        ASSERT_TRUE(waitFor([this] {
+            return output("xdotool getwindowgeometry " + window).find("Geometry: 1920x1080") !=
+                   std::string::npos;
+        })) << "the window did not go full screen";
+    }
+
+    // The black bars either side, as they are with nothing to say.
+    static bool barsBlack(const Image& img) {
+        for (int y = 0; y < img.h; y++)
+            for (int x = 0; x < img.w; x++) {
+                if (x == box.x) x = box.x + box.w;
+                const unsigned char* p = img.at(x, y);
+                if (p[0] != 0 || p[1] != 0 || p[2] != 0) return false;
+            }
+        return true;
+    }
+
+    // The picture's pixels in the window, exactly those of the PNG at `path`.
+    ::testing::AssertionResult pictureIs(const Image& img, const std::string& path) const {
+        const std::optional<Image> png = readPpm("convert " + shellQuote(path) + " -depth 8 ppm:-");
+        if (!png || png->w != 640 || png->h != 480)
+            return ::testing::AssertionFailure() << "cannot read " << path;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                if (std::memcmp(canvas(img, x, y), png->at(x, y), 3) != 0)
+                    return ::testing::AssertionFailure()
+                           << "the window differs from " << path << " at " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    }
+
+    void closeAndWait() {
+        ASSERT_TRUE(closeWindow(display, std::stoul(window)));
+        const std::optional<int> status = program->wait(kEventTimeout);
+        ASSERT_TRUE(status) << "the program did not end when its window was closed";
+        EXPECT_EQ(*status, 0);
+    }
+};
+
+// Ctrl+S: "Saved NAME" in the bar beside the picture for a few seconds, and then nothing;
+// the saved picture and the screenshot are the system's, without it.
+TEST_F(FullScreenSession, CtrlSShowsSavedInTheWindowAndThePicturesStayTheSystems) {
+    const std::string saves = (dir / "saves").string();
+    const std::string finalPng = (dir / "final.png").string();
+    const std::string drawn =
+        writeScript(dir, "drawn.vscript",
+                    e2e::calibrateScript() + e2e::penAtPixel(200, 200) + "frame\n" +
+                        e2e::penAtPixel(400, 260) + "frame\n" + e2e::penOff() + "frame 1000000\n");
+    start({"--script", drawn, "--save-dir", saves, "--screenshot", finalPng});
+    Image quiet;
+    ASSERT_TRUE(waitForPicture(
+        [](const Image& i) { return anyIn(i, 298, 225, 302, 235, kBlack) && barsBlack(i); },
+        &quiet))
+        << "the stroke was not drawn, or the calibration's judgement did not go";
+
+    xdo("windowfocus " + window);
+    std::string name;
+    for (int attempt = 0; attempt < 3 && name.empty(); attempt++) {
+        xdo("key ctrl+s");
+        waitFor([&] {
+            std::error_code ignored;
+            for (const auto& e : std::filesystem::directory_iterator(saves, ignored))
+                if (e.path().filename().string()[0] != '.') name = e.path().filename().string();
+            return !name.empty();
+        });
+    }
+    ASSERT_FALSE(name.empty()) << "Ctrl+S saved nothing into " << saves;
+    const Said savedLine = said({"Saved " + name}, windowW, windowH);
+    ASSERT_GE(savedLine.area.x, box.x + box.w) << "in the bar right of the picture";
+    Image shown;
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return shows(i, savedLine); }, &shown))
+        << "the window does not say Saved " << name;
+    EXPECT_TRUE(sameOutside(shown, quiet, savedLine.area)) << "drawn anywhere but its place";
+    Image gone;
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return barsBlack(i); }, &gone))
+        << "the message stays";
+    EXPECT_EQ(gone.rgb, quiet.rgb);
+
+    closeAndWait();
+    EXPECT_TRUE(pictureIs(quiet, finalPng)) << "with nothing to say, the window is the picture";
+    EXPECT_EQ(output("cmp " + shellQuote(saves + "/" + name) + " " + shellQuote(finalPng) +
+                     " && echo same"),
+              "same\n")
+        << "the save is the screenshot, the system's picture";
+}
+
+// ? shows the key table, from the key bindings, beside the picture until pressed again (a
+// message comes and goes under it meanwhile); the title says so.
+TEST_F(FullScreenSession, QuestionMarkShowsTheKeysUntilPressedAgain) {
+    const std::string title =
+        writeScript(dir, "title.vscript", "remote 0 on\nremote 1 on\nframe 1000000\n");
+    start({"--script", title});
+    EXPECT_EQ(windowName(), "Vantrel - ? for keys");
+    Image quiet;
+    ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 0, 0, kWhite); }, &quiet));
+    ASSERT_TRUE(barsBlack(quiet));
+
+    const Said keys = said(vantrel::keyTable(), windowW, windowH);
+    ASSERT_FALSE(keys.rgb.empty());
+    xdo("windowfocus " + window);
+    bool shown = false;
+    Image img;
+    for (int attempt = 0; attempt < 3 && !shown; attempt++) {
+        xdo("key question");
+        shown = waitForPicture([&](const Image& i) { return shows(i, keys); }, &img);
+    }
+    ASSERT_TRUE(shown) << "? did not show the key table";
+    EXPECT_TRUE(sameOutside(img, quiet, keys.area));
+    // C with nothing stored says so for a few seconds, under the table, which stays.
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && !answered; attempt++) {
+        xdo("key c");
+        answered = waitForPicture([&](const Image& i) { return !shows(i, keys) && !barsBlack(i); });
+    }
+    ASSERT_TRUE(answered) << "C said nothing";
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return shows(i, keys); }))
+        << "the key table went with the message";
+
+    xdo("key question");
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return i.rgb == quiet.rgb; }))
+        << "? again did not hide the key table";
+    closeAndWait();
+}
+
+// A click of the simulated pen quicker than a frame is a tap: on the targets and on the
+// colour arrow; the recording replays to the same picture. Standard error says who plays.
+TEST_F(FullScreenSession, AClickQuickerThanAFrameOnAnArrowChangesTheColour) {
+    const std::string record = (dir / "session.vscript").string();
+    const std::string finalPng = (dir / "final.png").string();
+    start({"--input", "sim", "--record", record, "--screenshot", finalPng});
+    ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 0, 0, kWhite); }))
+        << "no title screen";
+    startCalibration();
+    if (HasFatalFailure()) return;
+
+    // xdotool's click presses and lets go at once.
+    for (int i = 0; i < 3; i++) {
+        pointAt(kTargets[i][0], kTargets[i][1]);
+        xdo("click 1");
+        ASSERT_TRUE(waitForPicture([&](const Image& s) {
+            return canvasIs(s, kTargets[i][0], kTargets[i][1], kGreen);
+        })) << "the click on target "
+            << i << " was not taken";
+    }
+    pointAt(kTargets[3][0], kTargets[3][1]);
+    xdo("click 1");
+    ASSERT_TRUE(waitForPicture([](const Image& s) {
+        return canvasIs(s, 150, 200, kWhite) && canvasIs(s, 50, 435, kBlack);
+    })) << "no drawing screen after the fourth click";
+
+    pointAt(75, 435);
+    xdo("click 1");
+    Image img;
+    ASSERT_TRUE(waitForPicture([](const Image& s) { return canvasIs(s, 50, 435, kRed); }, &img))
+        << "the click did not change the colour";
+    closeAndWait();
+    EXPECT_TRUE(pictureIs(img, finalPng));
+
+    const std::string replayPng = (dir / "replay.png").string();
+    Child replay({VANTREL_BIN, "--headless", "--script", record, "--screenshot", replayPng},
+                 programEnv(), (dir / "replay-err.txt").string());
+    const std::optional<int> replayed = replay.wait(kEventTimeout);
+    ASSERT_TRUE(replayed && *replayed == 0);
+    EXPECT_EQ(output("cmp " + shellQuote(replayPng) + " " + shellQuote(finalPng) + " && echo same"),
+              "same\n")
+        << "the replay ends on another picture";
+
+    const std::string err = output("cat " + shellQuote(errPath));
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "vantrel: the mouse and keyboard play simulated Remotes (? in the window shows the "
+              "keys)")
+        << err;
+}
+
+// Touches out of the targets' order: the window says so beside the picture until the drawing
+// screen is left (a message comes and goes meanwhile), as standard error does; the system takes
+// the calibration all the same.
+TEST_F(FullScreenSession, AnOutOfOrderCalibrationGetsItsWarning) {
+    std::string script = "remote 0 on\nremote 1 on\n" + e2e::penOff() + "frame\npress 0 A\nframe\n";
+    for (const e2e::Dot& capture :
+         {e2e::Dot{128, 96}, e2e::Dot{896, 96}, e2e::Dot{896, 672}, e2e::Dot{128, 672}})
+        script += e2e::penAt(capture) + "frame\n" + e2e::penOff() + "frame\n";
+    const std::string finalPng = (dir / "final.png").string();
+    start({"--script", writeScript(dir, "crossed.vscript", script + "frame 1000000\n"),
+           "--screenshot", finalPng, "--save-dir", (dir / "saves").string()});
+    const Said warning = said({vantrel::CalibrationJudge::kOutOfOrderText}, windowW, windowH);
+    Image img;
+    ASSERT_TRUE(waitForPicture(
+        [&](const Image& i) { return canvasIs(i, 50, 435, kBlack) && shows(i, warning); }, &img))
+        << "the window does not warn of the touches' order";
+    EXPECT_EQ(windowName(), std::string("Vantrel - ") + vantrel::CalibrationJudge::kOutOfOrderText);
+    xdo("windowfocus " + window);
+    bool saving = false;
+    for (int attempt = 0; attempt < 3 && !saving; attempt++) {
+        xdo("key ctrl+s");
+        saving = waitForPicture([&](const Image& i) { return !shows(i, warning); });
+    }
+    ASSERT_TRUE(saving) << "Ctrl+S said nothing";
+    EXPECT_TRUE(waitForPicture([&](const Image& i) { return shows(i, warning); }))
+        << "the warning went with the message";
+    closeAndWait();
+    EXPECT_TRUE(pictureIs(img, finalPng)) << "the drawing screen, as the system draws it";
+    EXPECT_NE(output("cat " + shellQuote(errPath)).find("out of the targets' order"),
+              std::string::npos);
+}
+
+}  // namespace
