@@ -212,7 +212,8 @@ check "the postinst makes the unit's user $user, at home in $state" \
 check "the postinst makes the group $user" grep -q "^$user:x:" "$board/etc/group"
 check "the unit's HOME is its state folder ($home)" test "$home" = "$state"
 # A session saved as the unit runs it: its umask, its state folder as systemd makes it, and
-# the Pictures folder the window's save uses by default.
+# the Pictures folder the window's save uses by default, named here since a script keeps
+# nothing in the user's folders unless told.
 mkdir -p "$board/var/lib"
 mkdir -m "$(sed -n 's/^StateDirectoryMode=//p' "$unit")" "$board$home"
 session=$scratch/session.vscript
@@ -228,7 +229,7 @@ session=$scratch/session.vscript
     umask "$(sed -n 's/^UMask=//p' "$unit")"
     unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME
     export HOME=$board$home SDL_VIDEODRIVER=dummy
-    run "$root/usr/bin/vantrel" --script "$session"
+    run "$root/usr/bin/vantrel" --script "$session" --save-dir "$HOME/Pictures/Vantrel"
 ) >"$scratch/session.log" 2>&1
 check "a session with the unit's settings saves the board" test $? -eq 0
 shopt -s nullglob

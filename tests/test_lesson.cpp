@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -197,6 +198,19 @@ TEST(CalibrationStore, OnlyAWholeCalibrationOfThisVersionIsTaken) {
         {"five lights", good + "light 1 1\nlight 2 2\nlight 3 3\n", "more than four lights"},
         {"something after the lights", good + "\n", "line 9"},
         {"too large", good + std::string(5000, '#'), "too large"},
+        // What editors and typing do, said for what it is.
+        {"a byte order mark", "\xEF\xBB\xBF" + good, "begins with a byte order mark"},
+        {"CR LF line ends", std::regex_replace(good, std::regex("\n"), "\r\n"),
+         "its lines end in CR LF"},
+        {"a huge version", replaced("calibration 1", "calibration 99999999999"),
+         "of version 99999999999, and this Vantrel reads 1"},
+        {"a huge channel", replaced("camera 1", "camera 99999999999"),
+         "camera channel 99999999999 is not 0..3"},
+        {"a huge capture", replaced("point 896 96", "point 99999999999 96"),
+         "camera position 99999999999,96 lies outside the camera's picture"},
+        {"a huge target", replaced("0.9 0.1", "1e999 0.1"), "target 1e999,0.1 lies outside"},
+        {"a huge light", replaced("light 5 700", "light 5 -99999999999"),
+         "camera position 5,-99999999999 lies outside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,6 +320,49 @@ TEST_F(Boards, MarksAreWhatNoSaveHasKept) {
     saver.newBoard(whiteBoard().data());
     EXPECT_TRUE(saver.lastSaved().empty());
     EXPECT_FALSE(saver.hasUnsavedMarks(whiteBoard().data()));
+}
+
+// A save whose file has gone since (the user deleted it) is no save: the board is unsaved again,
+// and 1 saves it anew.
+TEST_F(Boards, ASaveWhoseFileIsGoneIsNoSave) {
+    BoardSaver saver(dir.string(), fixedTime);
+    std::vector<u16> board = whiteBoard();
+    saver.newBoard(board.data());
+    board[2000] = 0x0000;
+    const BoardSaver::Outcome first = saver.save(board.data());
+    ASSERT_TRUE(first.saved) << first.error;
+    EXPECT_TRUE(saver.alreadySaved(board.data()));
+    EXPECT_FALSE(saver.hasUnsavedMarks(board.data()));
+    fs::remove(first.path);
+    EXPECT_FALSE(saver.alreadySaved(board.data()));
+    EXPECT_TRUE(saver.hasUnsavedMarks(board.data()));
+    // Another file under its name is not the save either.
+    write(first.path, "somebody's");
+    EXPECT_FALSE(saver.alreadySaved(board.data()));
+    const BoardSaver::Outcome again = saver.save(board.data());
+    ASSERT_TRUE(again.saved);
+    EXPECT_NE(again.path, first.path);
+    EXPECT_TRUE(saver.alreadySaved(board.data()));
+
+    // A blank board saved and the picture deleted: nothing to keep when it is left.
+    saver.newBoard(whiteBoard().data());
+    EXPECT_FALSE(saver.alreadySaved(whiteBoard().data())) << "nothing saved on this board yet";
+    const BoardSaver::Outcome blank = saver.save(whiteBoard().data());
+    ASSERT_TRUE(blank.saved);
+    fs::remove(blank.path);
+    EXPECT_FALSE(saver.alreadySaved(whiteBoard().data()));
+    EXPECT_FALSE(saver.hasUnsavedMarks(whiteBoard().data()));
+}
+
+TEST(BoardNames, OnlyTheNamesASaveTakes) {
+    for (const char* name : {"vantrel-2024-03-05-090807.png", "vantrel-2024-03-05-090807-2.png",
+                             "vantrel-2024-03-05-090807-1000.png"})
+        EXPECT_TRUE(isSaveName(name)) << name;
+    for (const char* name :
+         {"vantrel-demo.png", "vantrel-2024-03-05-090807", "vantrel-2024-03-05-090807-.png",
+          "vantrel-2024-03-05-090807-02.png", "vantrel-2024-03-05-090807-x.png",
+          "vantrel-2024-3-05-090807.png", "vantrel-2024-03-05-090807.png.png", "frame-000001.png"})
+        EXPECT_FALSE(isSaveName(name)) << name;
 }
 
 TEST_F(Boards, AFailedSaveLeavesTheMarksUnsaved) {
@@ -469,42 +526,83 @@ class FixedSource : public InputSource {
     Sample sample;
 };
 
-TEST(LessonInputs, WindowKeysPressOneAndTwoOnTheRemoteInTheHand) {
-    auto session = std::make_unique<FixedSource>();
-    FixedSource* fixed = session.get();
+// A lesson input in a window, over a session with Remotes 1 and 2 connected.
+struct InAWindow {
+    InAWindow() : InAWindow(std::make_unique<FixedSource>()) {}
     WindowInputState window;
-    LessonInput input(std::move(session), &window);
-    fixed->sample.remotes[0].connected = fixed->sample.remotes[1].connected = true;
+    FixedSource* fixed;
+    LessonInput input;
 
-    window.save = true;
-    EXPECT_EQ(input.next()->remotes[0].buttons, WPAD_BUTTON_1);
-    EXPECT_EQ(input.next()->remotes[0].buttons, 0u) << "held: one press";
-    window.save = false;
-    window.resume = true;
-    EXPECT_EQ(input.next()->remotes[0].buttons, WPAD_BUTTON_2);
-    window.resume = false;
+   private:
+    explicit InAWindow(std::unique_ptr<FixedSource> session)
+        : fixed(session.get()), input(std::move(session), &window) {
+        fixed->sample.remotes[0].connected = fixed->sample.remotes[1].connected = true;
+    }
+};
+
+TEST(LessonInputs, CtrlSPressesOneOnTheRemoteInTheHand) {
+    InAWindow t;
+
+    t.window.save = true;
+    EXPECT_EQ(t.input.next()->remotes[0].buttons, WPAD_BUTTON_1);
+    EXPECT_EQ(t.input.next()->remotes[0].buttons, 0u) << "held: one press";
+    t.window.save = false;
+    t.input.next();
 
     // After a swap the hand is Remote 1.
-    input.setRoles(1, 0);
-    window.save = true;
-    EXPECT_EQ(input.next()->remotes[1].buttons, WPAD_BUTTON_1);
-    window.save = false;
-    input.next();
-    input.setRoles(0, 1);
+    t.input.setRoles(1, 0);
+    t.window.save = true;
+    EXPECT_EQ(t.input.next()->remotes[1].buttons, WPAD_BUTTON_1);
+    t.window.save = false;
+    t.input.next();
+    t.input.setRoles(0, 1);
 
     // The hand's Remote away: the camera Remote takes the press; no Remote at all: the lesson.
-    fixed->sample.remotes[0].connected = false;
-    window.save = true;
-    EXPECT_EQ(input.next()->remotes[1].buttons, WPAD_BUTTON_1);
-    window.save = false;
-    fixed->sample.remotes[1].connected = false;
-    input.next();
-    EXPECT_FALSE(input.takeLoneSave());
-    window.save = true;
-    const Sample none = *input.next();
+    t.fixed->sample.remotes[0].connected = false;
+    t.window.save = true;
+    EXPECT_EQ(t.input.next()->remotes[1].buttons, WPAD_BUTTON_1);
+    t.window.save = false;
+    t.fixed->sample.remotes[1].connected = false;
+    t.input.next();
+    EXPECT_FALSE(t.input.takeLoneSave());
+    t.window.save = true;
+    const Sample none = *t.input.next();
     EXPECT_EQ(none.remotes[0].buttons | none.remotes[1].buttons, 0u);
-    EXPECT_TRUE(input.takeLoneSave());
-    EXPECT_FALSE(input.takeLoneSave()) << "taken once";
+    EXPECT_TRUE(t.input.takeLoneSave());
+    EXPECT_FALSE(t.input.takeLoneSave()) << "taken once";
+}
+
+// Button 2 never reaches the samples (nor so a recording): what its come-back plays does.
+TEST(LessonInputs, ButtonTwoAndCAskForTheComeBackAndStayOutOfTheSamples) {
+    InAWindow t;
+    t.fixed->sample.remotes[2].connected = true;
+
+    t.fixed->sample.remotes[0].buttons = WPAD_BUTTON_2 | WPAD_BUTTON_B;
+    EXPECT_EQ(t.input.next()->remotes[0].buttons, u32{WPAD_BUTTON_B});
+    EXPECT_TRUE(t.input.takeComeBackAsked());
+    EXPECT_FALSE(t.input.takeComeBackAsked()) << "taken once";
+    t.input.next();
+    EXPECT_FALSE(t.input.takeComeBackAsked()) << "held: one press";
+    t.fixed->sample.remotes[0].buttons = 0;
+    t.input.next();
+
+    // The camera Remote counts too; a Remote the system does not read does not.
+    t.fixed->sample.remotes[1].buttons = WPAD_BUTTON_2;
+    EXPECT_EQ(t.input.next()->remotes[1].buttons, 0u);
+    EXPECT_TRUE(t.input.takeComeBackAsked());
+    t.fixed->sample.remotes[1].buttons = 0;
+    t.fixed->sample.remotes[2].buttons = WPAD_BUTTON_2;
+    EXPECT_EQ(t.input.next()->remotes[2].buttons, 0u);
+    EXPECT_FALSE(t.input.takeComeBackAsked());
+
+    // C asks as well, with no Remote needed.
+    t.fixed->sample = Sample{};
+    t.window.resume = true;
+    const Sample none = *t.input.next();
+    EXPECT_EQ(none.remotes[0].buttons | none.remotes[1].buttons, 0u);
+    EXPECT_TRUE(t.input.takeComeBackAsked());
+    t.input.next();
+    EXPECT_FALSE(t.input.takeComeBackAsked()) << "held: one press";
 }
 
 TEST(LessonInputs, APlanPlaysOverTheCameraRemoteThenTheSessionGoesOn) {

@@ -423,18 +423,27 @@ TEST(ScriptReplay, AFailingScreenshotEndsTheProgramThroughTheCallback) {
     }
 }
 
-TEST(ScriptReplay, LoadsFromAFileAndAcceptsCrlfLineEnds) {
+// As editors save them: CR LF line ends, a byte order mark before the first line.
+TEST(ScriptReplay, LoadsFromAFileAsEditorsSaveIt) {
     const std::string path = testing::TempDir() + "/crlf.vscript";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "remote 1 on\r\ndots 1 3,4\r\nframe 2\r\n";
+    for (const std::string start : {"", "\xEF\xBB\xBF"}) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << start << "remote 1 on\r\ndots 1 3,4\r\nframe 2\r\n";
+        }
+        auto source = ScriptSource::load(path, nullptr);
+        EXPECT_TRUE(source->startup().remotes[1] == withDots(atRest(), {{3, 4}}));
+        int frames = 0;
+        while (source->next()) frames++;
+        EXPECT_EQ(frames, 2);
     }
-    auto source = ScriptSource::load(path, nullptr);
-    EXPECT_TRUE(source->startup().remotes[1] == withDots(atRest(), {{3, 4}}));
-    int frames = 0;
-    while (source->next()) frames++;
-    EXPECT_EQ(frames, 2);
     std::remove(path.c_str());
+    // Only at the very start: elsewhere the bytes are no command.
+    EXPECT_THROW(ScriptSource::parse("s",
+                                     "frame\n\xEF\xBB\xBF"
+                                     "frame\n",
+                                     nullptr),
+                 ProgramEnd);
 }
 
 // --- Recording ------------------------------------------------------------------------------

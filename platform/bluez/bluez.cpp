@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -92,6 +93,19 @@ std::string advice(Trouble trouble) {
             break;
     }
     return {};
+}
+
+timespec waitPause(Clock::time_point now, Clock::time_point until, uint64_t busTimeoutUsec) {
+    // The steady clock is CLOCK_MONOTONIC, the bus's own; compared in microseconds, so that
+    // "none" (UINT64_MAX) cannot overflow.
+    const auto untilUsec =
+        std::chrono::duration_cast<std::chrono::microseconds>(until.time_since_epoch()).count();
+    if (untilUsec > 0 && busTimeoutUsec < static_cast<uint64_t>(untilUsec))
+        until = Clock::time_point(
+            std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(busTimeoutUsec)));
+    const std::chrono::nanoseconds left = std::max(Clock::duration::zero(), until - now);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    return {static_cast<time_t>(seconds.count()), static_cast<long>((left - seconds).count())};
 }
 
 Client::Client() : connection_(sdbus::createSystemBusConnection()) {}
@@ -192,12 +206,7 @@ void Client::wait(Clock::time_point until, const sigset_t* mask) {
     while (connection_->processPendingRequest()) handled = true;
     if (handled) return;
     const sdbus::IConnection::PollData data = connection_->getEventLoopPollData();
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() < 0) left = std::chrono::milliseconds(0);
-    const int busTimeout = data.getPollTimeout();
-    if (busTimeout >= 0 && busTimeout < left.count()) left = std::chrono::milliseconds(busTimeout);
-    timespec pause{static_cast<time_t>(left.count() / 1000),
-                   static_cast<long>(left.count() % 1000) * 1000000L};
+    const timespec pause = waitPause(Clock::now(), until, data.timeout_usec);
     pollfd fd{data.fd, data.events, 0};
     if (ppoll(&fd, 1, &pause, mask) < 0 && errno != EINTR)
         throw sdbus::createError(errno, "waiting for the system bus");

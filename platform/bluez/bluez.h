@@ -62,6 +62,12 @@ Failure failureOf(const sdbus::Error& error);
 // kOther, whose wording depends on what was being done.
 std::string advice(Trouble trouble);
 
+// The pause of a wait from `now`: until `until`, or until the bus's own next timeout
+// (absolute, in microseconds of CLOCK_MONOTONIC; UINT64_MAX for none) when that is sooner.
+// Exact, never cut to whole milliseconds, which would wake before what is due; zero for a
+// time that has passed.
+timespec waitPause(Clock::time_point now, Clock::time_point until, uint64_t busTimeoutUsec);
+
 class Client {
    public:
     using Done = std::function<void(const sdbus::Error* error)>;

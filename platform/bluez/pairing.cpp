@@ -267,12 +267,11 @@ class Pairing {
             }
             const Clock::time_point now = Clock::now();
             if (now >= deadline_) return timedOut(connected);
-            Clock::time_point wake = deadline_;
+            std::vector<Clock::time_point> retries;
             for (const auto& [path, d] : devices_)
-                if (d.state == Device::State::kResting && d.retryAt > now)
-                    wake = std::min(wake, d.retryAt);
+                if (d.state == Device::State::kResting) retries.push_back(d.retryAt);
             try {
-                client_->wait(wake, signals.waitMask());
+                client_->wait(pairingWakeUp(deadline_, retries), signals.waitMask());
             } catch (const sdbus::Error& e) {
                 return failBecause(e, "lost the system bus");
             }
@@ -621,6 +620,15 @@ PairSettings pairSettings(const CommandLine& line) {
 
 int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err) {
     return Pairing(settings, out, err).run();
+}
+
+std::chrono::steady_clock::time_point pairingWakeUp(
+    std::chrono::steady_clock::time_point deadline,
+    const std::vector<std::chrono::steady_clock::time_point>& retries) {
+    // A retry that came due since the loop last looked wakes it at once.
+    std::chrono::steady_clock::time_point wake = deadline;
+    for (const std::chrono::steady_clock::time_point& retry : retries) wake = std::min(wake, retry);
+    return wake;
 }
 
 }  // namespace vantrel

@@ -14,8 +14,10 @@
 // Depends on:  bluez/bluez.h, bluez/agent.h, bluez/known_remotes.h.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 
@@ -37,5 +39,11 @@ PairSettings pairSettings(const CommandLine& line);
 // on a failure, said on `err` in one line; 128 + N when signal N (Ctrl-C) stopped it. Progress
 // goes to `out`.
 int pairRemotes(const PairSettings& settings, std::ostream& out, std::ostream& err);
+
+// When a wait for BlueZ ends at the latest: at the deadline, or when the first Remote resting
+// after a failed step may be tried again, even if that time has come already.
+std::chrono::steady_clock::time_point pairingWakeUp(
+    std::chrono::steady_clock::time_point deadline,
+    const std::vector<std::chrono::steady_clock::time_point>& retries);
 
 }  // namespace vantrel

@@ -5,8 +5,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 
+#include "files/links.h"
 #include "paths.h"
 
 namespace vantrel {
@@ -24,6 +24,12 @@ std::string realPath(const std::string& path) {
 
 }  // namespace
 
+bool isNullDevice(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 &&
+           minor(st.st_rdev) == 3;
+}
+
 FileClaims::Identity FileClaims::identify(const std::string& path) {
     Identity id;
     struct stat st {};
@@ -31,16 +37,14 @@ FileClaims::Identity FileClaims::identify(const std::string& path) {
         id.exists = true;
         id.device = st.st_dev;
         id.inode = st.st_ino;
-        id.nullDevice = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+        id.nullDevice = isNullDevice(path);
     }
     id.resolved = realPath(path);
     if (id.resolved.empty()) {
-        // Not there yet: its folder with links followed, and the name in it.
-        const std::string resolvedFolder = realPath(folderOf(path));
-        std::error_code ignored;
-        id.resolved = resolvedFolder.empty()
-                          ? std::filesystem::absolute(path, ignored).lexically_normal().string()
-                          : resolvedFolder + (resolvedFolder == "/" ? "" : "/") + nameOf(path);
+        // Not there yet, or a link to nothing yet: where a write would make it.
+        std::string loop;
+        id.resolved = followLinks(path, &loop);
+        if (id.resolved.empty()) id.resolved = path;
     }
     return id;
 }

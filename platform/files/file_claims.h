@@ -10,6 +10,9 @@
 
 namespace vantrel {
 
+// Whether `path` leads to the null device, which takes any output and keeps nothing.
+bool isNullDevice(const std::string& path);
+
 class FileClaims {
    public:
     // `what` names the claim in messages ("--record", "demo.vscript:12: screenshot"). Each

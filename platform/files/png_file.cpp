@@ -60,7 +60,7 @@ bool encodeWith(EncodeTrouble& trouble, const u16* pixels, int width, int height
     std::vector<u8> row(rowWords * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = trouble.writeError != 0 ? std::strerror(trouble.writeError)
+        *error = trouble.writeError != 0 ? systemReason(trouble.writeError)
                                          : "cannot encode the picture: " + trouble.pngError;
         return false;
     }
@@ -99,13 +99,23 @@ bool writePng(const std::string& path, const u16* canvas, std::string* error, Pn
 
 bool writePng(const std::string& path, const u16* pixels, int width, int height, std::string* error,
               PngUse use) {
+    const OutputFile::Options frame{OutputFile::Durability::kFlushed, OutputFile::Links::kReplace};
     return writeWholeFile(
         path,
         [pixels, width, height, use](std::FILE* file, std::string* why) {
             return encode(file, pixels, width, height, use, why);
         },
-        error,
-        use == PngUse::kFrame ? OutputFile::Durability::kFlushed : OutputFile::Durability::kSynced);
+        error, use == PngUse::kFrame ? frame : OutputFile::Options{});
+}
+
+bool writeNewPng(const std::string& folder, const u16* canvas,
+                 const std::function<std::string(int n)>& nameFor, int most, std::string* placed,
+                 std::string* error) {
+    *placed = folder + "/" + nameFor(1);
+    std::unique_ptr<OutputFile> file = OutputFile::create(folder, error);
+    if (!file || !encode(file->stream(), canvas, kCanvasWidth, kCanvasHeight, PngUse::kKept, error))
+        return false;
+    return file->finishAsNew(nameFor, most, placed, error);
 }
 
 }  // namespace vantrel

@@ -2,16 +2,19 @@
 // colours of video/rgb565.h.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "files/output_file.h"
 #include "gctypes.h"
 
 namespace vantrel {
 
 // What a picture is for decides how it is written; the pixels are the same either way.
 // kKept (a saved board, a screenshot): compressed harder, and on the disk before it takes its
-// name (see files/output_file.h). kFrame (one of --frames-dir's stream): fast, and only
-// flushed. bench/bench_png gives the cost and size of each.
+// name (see files/output_file.h). kFrame (one of --frames-dir's stream): fast, only flushed,
+// and it replaces whatever has a frame's name, a link itself rather than what it leads to.
+// bench/bench_png gives the cost and size of each.
 enum class PngUse { kKept, kFrame };
 
 // False with a reason in *error when the file cannot be written.
@@ -19,5 +22,10 @@ bool writePng(const std::string& path, const u16* canvas, std::string* error, Pn
 // The same for `width` x `height` colour words, row by row from the top.
 bool writePng(const std::string& path, const u16* pixels, int width, int height, std::string* error,
               PngUse use);
+// A kept picture as a new file in `folder` under the first free name of nameFor(1..most),
+// never over another file; the path taken, or the one that failed, goes to *placed.
+bool writeNewPng(const std::string& folder, const u16* canvas,
+                 const std::function<std::string(int n)>& nameFor, int most, std::string* placed,
+                 std::string* error);
 
 }  // namespace vantrel

@@ -114,7 +114,8 @@ int runDesktopSession(const Options& options) {
         catchEndingSignals(!live);
         started = true;
         mode->run();
-    } catch (const ProgramEnd& end) {
+    } catch (...) {
+        const ProgramEnd end = endFor(std::current_exception());
         status = end.status;
         reportEnd(end);
     }

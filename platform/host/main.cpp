@@ -17,6 +17,7 @@
 #include "input/pool.h"
 #include "input/window_input.h"
 #include "input_choice.h"
+#include "lesson/calibration_store.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_options.h"
 #include "options.h"
@@ -47,12 +48,6 @@ bool isFrameName(const std::string& name) {
            name.find_first_not_of("0123456789", 6) == name.size() - 4;
 }
 
-// The saves' names: vantrel-YYYY-MM-DD-HHMMSS.png, or with -2, -3, ... before .png.
-bool isSaveName(const std::string& name) {
-    return name.rfind("vantrel-", 0) == 0 && name.size() > 12 &&
-           name.compare(name.size() - 4, 4, ".png") == 0;
-}
-
 // The outputs of the command line, before anything runs: none may be another, nor the script.
 void claimOutputs(const Options& options, FileClaims* files) {
     const LessonSettings lesson = lessonSettings(options.line);
@@ -61,8 +56,13 @@ void claimOutputs(const Options& options, FileClaims* files) {
     if (error.empty() && !options.record.empty()) error = files->output("--record", options.record);
     if (error.empty() && !options.framesDir.empty())
         error = files->outputFolder("--frames-dir", options.framesDir, isFrameName);
-    if (error.empty() && !lesson.calibrationFile.empty())
-        error = files->output("--calibration", lesson.calibrationFile);
+    if (error.empty() && !lesson.calibrationFile.empty()) {
+        if (const std::string what = whyNotACalibrationFile(lesson.calibrationFile); !what.empty())
+            error = "--calibration " + lesson.calibrationFile + ": " + what +
+                    ", not a file; name a file (made if missing)";
+        else
+            error = files->output("--calibration", lesson.calibrationFile);
+    }
     if (error.empty() && !lesson.saveDir.empty())
         error = files->outputFolder("--save-dir", lesson.saveDir, isSaveName);
     if (!error.empty()) throw ProgramEnd{kExitUsage, error};
@@ -122,7 +122,7 @@ int run(const Options& options) {
                           [&shown](const std::string& text, int seconds) {
                               shown.presenter->showStatus(text, seconds);
                           },
-                          &std::cerr});
+                          &std::cerr, scripted});
         source = lesson->wrapInput(std::move(source));
         if (!options.framesDir.empty()) makeFramesFolder(options.framesDir);
         if (!options.record.empty()) recorder = std::make_unique<Recorder>(options.record);
@@ -142,14 +142,20 @@ int run(const Options& options) {
         catchEndingSignals(scripted);
         started = true;
         __crtmain();
-    } catch (const ProgramEnd& end) {
+    } catch (...) {
+        const ProgramEnd end = endFor(std::current_exception());
         status = end.status;
         reportEnd(end);
     }
     if (!started) return status;
     // What the TV showed last, the board, and the recording, are written however the program
-    // ended.
-    if (!lesson->atEnd()) status = kExitFailure;
+    // ended; one that fails is said, and the others are still written.
+    writeAtEnd(
+        [&] {
+            // A board or calibration lost with the program has been said already.
+            if (!lesson->atEnd()) throw ProgramEnd{kExitFailure, ""};
+        },
+        &status);
     writeAtEnd(
         [&] {
             if (!options.screenshot.empty()) tvOutput().writePictureOnShow(options.screenshot);
@@ -167,9 +173,15 @@ int run(const Options& options) {
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
-    vantrel::Options options;
-    if (const std::optional<int> status = vantrel::parseOptions(argc, argv, &options))
-        return *status;
-    if (vantrel::desktopOptions(options.line).on) return vantrel::runDesktopSession(options);
-    return vantrel::run(options);
+    try {
+        vantrel::Options options;
+        if (const std::optional<int> status = vantrel::parseOptions(argc, argv, &options))
+            return *status;
+        if (vantrel::desktopOptions(options.line).on) return vantrel::runDesktopSession(options);
+        return vantrel::run(options);
+    } catch (...) {
+        const vantrel::ProgramEnd end = vantrel::endFor(std::current_exception());
+        vantrel::reportEnd(end);
+        return end.status;
+    }
 }

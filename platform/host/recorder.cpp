@@ -69,6 +69,7 @@ void RecordingScript::flushFrames() {
         const uint64_t n = pendingFrames_ < kMaxFrames ? pendingFrames_ : kMaxFrames;
         write(n == 1 ? "frame" : "frame " + std::to_string(n));
         pendingFrames_ -= n;
+        framesInText_ += n;
     }
 }
 
@@ -145,6 +146,8 @@ void RecordingScript::screenshot(const std::string& path) {
 
 std::string RecordingScript::takeWholeFrames() {
     flushFrames();
+    framesTaken_ += framesInText_;
+    framesInText_ = 0;
     std::string out;
     out.swap(text_);
     return out;
@@ -156,17 +159,28 @@ struct Recorder::Impl {
     std::unique_ptr<OutputFile> file;
     RecordingScript script;
     bool published = false;
+    uint64_t framesOnDisk = 0;
     Clock::time_point lastFlush;
 
+    // A write failed (a full disk): what is on the disk stays, up to its last whole frame.
     [[noreturn]] void fail(const std::string& error) {
+        std::string message = "cannot write " + path + ": " + error;
+        std::string why;
+        if (published && file->cutBackToPublished(&why))
+            message += framesOnDisk == 0
+                           ? "; it holds the session's start and no frame of it"
+                           : "; it holds the session's first " + std::to_string(framesOnDisk) +
+                                 " frames, which replay";
+        else if (published)
+            message += "; what was written of it may end in the middle of a line (" + why + ")";
         file.reset();
-        throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
+        throw ProgramEnd{kExitFailure, message};
     }
 
     void append(const std::string& text) {
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), file->stream()) != text.size())
-            fail(std::strerror(errno != 0 ? errno : EIO));
+            fail(systemReason(errno));
     }
 
     // Everything up to the last whole frame goes to the disk.
@@ -175,6 +189,7 @@ struct Recorder::Impl {
         std::string error;
         if (!file->publish(&error)) fail(error);
         published = true;
+        framesOnDisk = script.framesTaken();
         lastFlush = now();
     }
 };
@@ -205,13 +220,11 @@ void Recorder::screenshot(const std::string& path) {
 void Recorder::finish() {
     Impl& r = *impl_;
     if (!r.file) return;  // finished already, or failed and said so
-    r.append(r.script.takeWholeFrames());
+    r.flush();
     std::string error;
     std::unique_ptr<OutputFile> file = std::move(r.file);
-    if (!file->finish(&error)) {
-        r.file.reset();
+    if (!file->finish(&error))
         throw ProgramEnd{kExitFailure, "cannot write " + r.path + ": " + error};
-    }
 }
 
 }  // namespace vantrel

@@ -25,6 +25,8 @@ class RecordingScript {
     // frame of the last tap is whole once the next one begins). A script cut after any of
     // these pieces replays the frames it holds.
     std::string takeWholeFrames();
+    // How many frames the pieces taken so far hold.
+    uint64_t framesTaken() const { return framesTaken_; }
 
    private:
     void flushFrames();
@@ -34,6 +36,8 @@ class RecordingScript {
     std::string text_;
     Sample last_;                 // as expressible, the state the script has set so far
     uint64_t pendingFrames_ = 0;  // frames of `last_` not yet in text_
+    uint64_t framesInText_ = 0;
+    uint64_t framesTaken_ = 0;
 };
 
 class Recorder {
@@ -45,7 +49,9 @@ class Recorder {
     ~Recorder();
     // The recording is put in place under its name at the first tap and is then flushed to the
     // disk at least once a second, a whole number of frames at a time, so that it replays
-    // whenever the program stops. Throws ProgramEnd with status 1 when it cannot be written.
+    // whenever the program stops. Throws ProgramEnd with status 1 when it cannot be written;
+    // the file is then cut back to the last whole frame on the disk, and the message says how
+    // many frames it holds.
     void tap(const Sample& sample, bool atStartup);
     void screenshot(const std::string& path);
     // Writes what is pending and closes the file; throws ProgramEnd with status 1 on failure.

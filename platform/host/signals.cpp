@@ -3,13 +3,13 @@
 #include <csignal>
 #include <string>
 
+#include "ending_signal.h"
 #include "program_end.h"
 
 namespace vantrel {
 
 namespace {
 
-volatile std::sig_atomic_t caught = 0;
 bool scriptedRun = false;
 
 constexpr struct {
@@ -19,7 +19,7 @@ constexpr struct {
     {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
 extern "C" void onEndingSignal(int number) {
-    if (caught == 0) caught = number;
+    if (endingSignal == 0) endingSignal = number;
 }
 
 }  // namespace
@@ -29,18 +29,19 @@ void catchEndingSignals(bool scripted) {
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
-    // Writes under way go on rather than fail half-way: the frame ends at its own pace.
+    // Writes under way go on rather than fail half-way: the frame ends at its own pace. A wait
+    // for a pipe's reader looks at the signal itself (files/output_file).
     action.sa_flags = SA_RESTART;
     for (const auto& s : kEndingSignals) sigaction(s.number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 int caughtSignal() {
-    return caught;
+    return endingSignal;
 }
 
 void endIfSignalled() {
-    const int number = caught;
+    const int number = endingSignal;
     if (number == 0) return;
     if (!scriptedRun) throw ProgramEnd{kExitOk, ""};
     std::string name = "signal " + std::to_string(number);

@@ -37,6 +37,7 @@ void TvOutput::render() {
         std::snprintf(name, sizeof name, "/frame-%06ld.png", presented_);
         const std::string path = framesDir_ + name;
         std::string error;
+        // Frames are the program's own names: whatever has one is replaced, a link itself.
         if (!writePng(path, picture_.data(), &error, PngUse::kFrame))
             throw ProgramEnd{kExitFailure, "cannot write " + path + ": " + error};
     }

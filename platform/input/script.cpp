@@ -101,8 +101,9 @@ class Parser {
     // One line, without its '\n'.
     void parse(std::string_view line) {
         line_++;
-        // Tolerate files saved with CRLF line ends.
+        // Tolerate files saved with CRLF line ends, or with a byte order mark.
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         try {
             parseLine(line);
         } catch (const ScriptError& error) {

@@ -1,8 +1,11 @@
 #include "lesson/board_saver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "dimensions.h"
 #include "files/folder.h"
@@ -41,49 +44,80 @@ bool boardsDiffer(const u16* a, const u16* b) {
 BoardSaver::BoardSaver(std::string folder, Clock clock)
     : folder_(std::move(folder)), clock_(std::move(clock)) {}
 
+BoardSaver::~BoardSaver() {
+    keepHoldOf({});
+}
+
+void BoardSaver::keepHoldOf(const std::string& path) {
+    if (savedFile_ >= 0) close(savedFile_);
+    savedFile_ = path.empty() ? -1 : open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    lastSaved_ = path;
+}
+
 void BoardSaver::newBoard(const u16* picture) {
-    kept_.assign(picture, picture + kCanvasWords);
-    lastSaved_.clear();
+    cleared_.assign(picture, picture + kCanvasWords);
+    kept_.clear();
+    keepHoldOf({});
+}
+
+bool BoardSaver::lastSaveIsThere() const {
+    struct stat st {};
+    struct stat saved {};
+    return savedFile_ >= 0 && stat(lastSaved_.c_str(), &st) == 0 &&
+           fstat(savedFile_, &saved) == 0 && st.st_dev == saved.st_dev && st.st_ino == saved.st_ino;
+}
+
+bool BoardSaver::alreadySaved(const u16* picture) const {
+    return lastSaveIsThere() && !boardsDiffer(picture, kept_.data());
 }
 
 bool BoardSaver::hasUnsavedMarks(const u16* picture) const {
-    return kept_.empty() || boardsDiffer(picture, kept_.data());
+    if (lastSaveIsThere()) return boardsDiffer(picture, kept_.data());
+    return cleared_.empty() || boardsDiffer(picture, cleared_.data());
 }
 
-std::string BoardSaver::freeName() const {
+BoardSaver::Outcome BoardSaver::save(const u16* picture) {
     const std::time_t now = clock_();
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "vantrel-%Y-%m-%d-%H%M%S", &local);
-    for (int n = 1; n <= kMaxSameSecond; n++) {
-        std::string path = folder_ + "/" + stamp;
-        if (n > 1) {
-            path += '-';
-            path += std::to_string(n);
-        }
-        path += ".png";
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return path;
-    }
-    return {};
-}
-
-BoardSaver::Outcome BoardSaver::save(const u16* picture) {
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "-" + a temporary string.
+    const auto nameFor = [&stamp](int n) {
+        std::string name = stamp;
+        if (n > 1) name.append(1, '-').append(std::to_string(n));
+        return name.append(".png");
+    };
     Outcome outcome;
-    outcome.path = freeName();
-    if (outcome.path.empty()) {
-        outcome.path = folder_;
-        outcome.error =
-            "it holds " + std::to_string(kMaxSameSecond) + " pictures of this second already";
+    outcome.path = folder_ + "/" + nameFor(1);
+    if (!makeFolders(folder_, 0777, &outcome.error)) return outcome;
+    if (!writeNewPng(folder_, picture, nameFor, kMaxSameSecond, &outcome.path, &outcome.error)) {
+        if (outcome.error.find("is taken") != std::string::npos) {
+            outcome.path = folder_;
+            outcome.error =
+                "it holds " + std::to_string(kMaxSameSecond) + " pictures of this second already";
+        }
         return outcome;
     }
-    if (!makeFolders(folder_, 0777, &outcome.error)) return outcome;
-    if (!writePng(outcome.path, picture, &outcome.error, PngUse::kKept)) return outcome;
     outcome.saved = true;
     kept_.assign(picture, picture + kCanvasWords);
-    lastSaved_ = outcome.path;
+    keepHoldOf(outcome.path);
     return outcome;
+}
+
+bool isSaveName(const std::string& name) {
+    // vantrel-YYYY-MM-DD-HHMMSS: 25 characters, the digits where the pattern has them.
+    constexpr std::string_view kPattern = "vantrel-0000-00-00-000000";
+    if (name.size() < kPattern.size() + 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+        return false;
+    for (size_t i = 0; i < kPattern.size(); i++) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (kPattern[i] == '0' ? !digit : name[i] != kPattern[i]) return false;
+    }
+    const std::string_view rest(name.data() + kPattern.size(), name.size() - kPattern.size() - 4);
+    if (rest.empty()) return true;
+    if (rest.size() < 2 || rest[0] != '-' || rest[1] == '0') return false;
+    return rest.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
 }  // namespace vantrel

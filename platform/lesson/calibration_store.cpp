@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dimensions.h"
+#include "files/file_claims.h"
 #include "files/output_file.h"
 #include "text.h"
 
@@ -36,13 +37,31 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
     return words;
 }
 
-bool wholeNumber(std::string_view word, int* out) {
-    return parseWhole(word, out) == WholeError::kNone;
+// A number as the file writes it, or not one; one too large for its field is a number out of
+// range, said as such rather than as a line of the wrong form.
+enum class Number { kRead, kNotANumber, kOutOfRange };
+
+Number readNumber(std::string_view word, int* out) {
+    switch (parseWhole(word, out)) {
+        case WholeError::kNone:
+            return Number::kRead;
+        case WholeError::kOutOfRange:
+            return Number::kOutOfRange;
+        case WholeError::kNotANumber:
+            break;
+    }
+    return Number::kNotANumber;
 }
 
-bool realNumber(std::string_view word, double* out) {
+Number readNumber(std::string_view word, double* out) {
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *out);
-    return ec == std::errc{} && end == word.data() + word.size();
+    if (end != word.data() + word.size()) return Number::kNotANumber;
+    if (ec == std::errc::result_out_of_range) return Number::kOutOfRange;
+    return ec == std::errc{} ? Number::kRead : Number::kNotANumber;
+}
+
+std::string asText(std::string_view word) {
+    return std::string(word);
 }
 
 std::string shortest(double value) {
@@ -57,10 +76,18 @@ bool inCamera(const CameraPixel& p) {
            !(p.x == 0 && p.y == 0);
 }
 
+std::string outOfCamera(const std::string& x, const std::string& y) {
+    return "camera position " + x + "," + y + " lies outside the camera's picture (0.." +
+           std::to_string(kCameraWidth - 1) + " across, 0.." + std::to_string(kCameraHeight - 1) +
+           " down, not 0,0)";
+}
+
 std::string outOfCamera(const CameraPixel& p) {
-    return "camera position " + std::to_string(p.x) + "," + std::to_string(p.y) +
-           " lies outside the camera's picture (0.." + std::to_string(kCameraWidth - 1) +
-           " across, 0.." + std::to_string(kCameraHeight - 1) + " down, not 0,0)";
+    return outOfCamera(std::to_string(p.x), std::to_string(p.y));
+}
+
+std::string outOfScreen(const std::string& u, const std::string& v) {
+    return "target " + u + "," + v + " lies outside the screen (0..1)";
 }
 
 bool onScreen(const ScreenPoint& p) {
@@ -74,8 +101,7 @@ std::string problemWith(const StoredCalibration& c) {
     for (int i = 0; i < 4; i++) {
         if (!inCamera(c.captures[i])) return outOfCamera(c.captures[i]);
         if (!onScreen(c.targets[i]))
-            return "target " + shortest(c.targets[i].u) + "," + shortest(c.targets[i].v) +
-                   " lies outside the screen (0..1)";
+            return outOfScreen(shortest(c.targets[i].u), shortest(c.targets[i].v));
     }
     if (c.screen &&
         !(c.screen->width > 0 && c.screen->width <= kMaxScreenPixels && c.screen->height > 0 &&
@@ -117,6 +143,23 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
         *problem = "its last line is cut short";
         return std::nullopt;
     }
+    // What editors do to a calibration, said as such.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const bool marked = text.rfind(bom, 0) == 0;
+    if (std::string_view(text).substr(marked ? bom.size() : 0).rfind(kMagic, 0) == 0) {
+        if (marked) {
+            *problem =
+                "it begins with a byte order mark (an editor saved it so), which a "
+                "Vantrel calibration never has";
+            return std::nullopt;
+        }
+        if (text.find("\r\n") != std::string::npos) {
+            *problem =
+                "its lines end in CR LF (an editor saved it so), and a Vantrel "
+                "calibration's in LF alone";
+            return std::nullopt;
+        }
+    }
     std::vector<std::vector<std::string_view>> lines;
     for (size_t start = 0; start < text.size();) {
         const size_t end = text.find('\n', start);
@@ -127,50 +170,74 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
         *problem = "line " + std::to_string(line + 1) + ": " + what;
         return std::nullopt;
     };
+    const auto refuse = [problem](const std::string& what) {
+        *problem = what;
+        return std::nullopt;
+    };
     int version = 0;
-    if (lines.empty() || lines[0].size() != 2 || lines[0][0] != kMagic ||
-        !wholeNumber(lines[0][1], &version)) {
-        *problem = "it is not a Vantrel calibration";
-        return std::nullopt;
-    }
-    if (version != kCalibrationVersion && version != kScreenCalibrationVersion) {
-        *problem = "it is of version " + std::to_string(version) + ", and this Vantrel reads " +
-                   std::to_string(kCalibrationVersion) + " and " +
-                   std::to_string(kScreenCalibrationVersion);
-        return std::nullopt;
-    }
+    const Number versionRead = lines.empty() || lines[0].size() != 2
+                                   ? Number::kNotANumber
+                                   : readNumber(lines[0][1], &version);
+    if (versionRead == Number::kNotANumber || lines[0][0] != kMagic)
+        return refuse("it is not a Vantrel calibration");
+    if (versionRead == Number::kOutOfRange ||
+        (version != kCalibrationVersion && version != kScreenCalibrationVersion))
+        return refuse(
+            "it is of version " +
+            (versionRead == Number::kOutOfRange ? asText(lines[0][1]) : std::to_string(version)) +
+            ", and this Vantrel reads " + std::to_string(kCalibrationVersion) + " and " +
+            std::to_string(kScreenCalibrationVersion));
     StoredCalibration c;
     const size_t firstPoint = version == kScreenCalibrationVersion ? 3 : 2;
-    if (lines.size() < firstPoint + 4) {
-        *problem =
-            "it ends after line " + std::to_string(lines.size()) + ", before its four points";
-        return std::nullopt;
-    }
-    if (lines[1].size() != 2 || lines[1][0] != "camera" ||
-        !wholeNumber(lines[1][1], &c.cameraChannel))
-        return fail(1, "expected 'camera C'");
+    if (lines.size() < firstPoint + 4)
+        return refuse("it ends after line " + std::to_string(lines.size()) +
+                      ", before its four points");
+    const std::vector<std::string_view>& camera = lines[1];
+    const Number channel = camera.size() != 2 || camera[0] != "camera"
+                               ? Number::kNotANumber
+                               : readNumber(camera[1], &c.cameraChannel);
+    if (channel == Number::kNotANumber) return fail(1, "expected 'camera C'");
+    if (channel == Number::kOutOfRange)
+        return refuse("camera channel " + asText(camera[1]) + " is not 0..3");
     if (version == kScreenCalibrationVersion) {
         const std::vector<std::string_view>& w = lines[2];
         StoredScreen screen;
-        if (w.size() != 5 || w[0] != "screen" || !wholeNumber(w[1], &screen.width) ||
-            !wholeNumber(w[2], &screen.height) || !wholeNumber(w[3], &screen.x) ||
-            !wholeNumber(w[4], &screen.y))
-            return fail(2, "expected 'screen W H X Y'");
+        if (w.size() != 5 || w[0] != "screen") return fail(2, "expected 'screen W H X Y'");
+        int* const fields[4] = {&screen.width, &screen.height, &screen.x, &screen.y};
+        bool tooLarge = false;
+        for (size_t f = 0; f < 4; f++) {
+            const Number n = readNumber(w[1 + f], fields[f]);
+            if (n == Number::kNotANumber) return fail(2, "expected 'screen W H X Y'");
+            tooLarge = tooLarge || n == Number::kOutOfRange;
+        }
+        if (tooLarge)
+            return refuse("the screen " + asText(w[1]) + "x" + asText(w[2]) + "+" + asText(w[3]) +
+                          "+" + asText(w[4]) + " is not one a desktop can have");
         c.screen = screen;
     }
     for (size_t i = 0; i < 4; i++) {
         const std::vector<std::string_view>& w = lines[firstPoint + i];
-        if (w.size() != 5 || w[0] != "point" || !wholeNumber(w[1], &c.captures[i].x) ||
-            !wholeNumber(w[2], &c.captures[i].y) || !realNumber(w[3], &c.targets[i].u) ||
-            !realNumber(w[4], &c.targets[i].v))
+        if (w.size() != 5 || w[0] != "point")
             return fail(firstPoint + i, "expected 'point X Y U V'");
+        const Number read[4] = {
+            readNumber(w[1], &c.captures[i].x), readNumber(w[2], &c.captures[i].y),
+            readNumber(w[3], &c.targets[i].u), readNumber(w[4], &c.targets[i].v)};
+        for (const Number n : read)
+            if (n == Number::kNotANumber) return fail(firstPoint + i, "expected 'point X Y U V'");
+        if (read[0] == Number::kOutOfRange || read[1] == Number::kOutOfRange)
+            return refuse(outOfCamera(asText(w[1]), asText(w[2])));
+        if (read[2] == Number::kOutOfRange || read[3] == Number::kOutOfRange)
+            return refuse(outOfScreen(asText(w[3]), asText(w[4])));
     }
     for (size_t i = firstPoint + 4; i < lines.size(); i++) {
         const std::vector<std::string_view>& w = lines[i];
         CameraPixel light;
-        if (w.size() != 3 || w[0] != "light" || !wholeNumber(w[1], &light.x) ||
-            !wholeNumber(w[2], &light.y))
+        if (w.size() != 3 || w[0] != "light") return fail(i, "expected 'light X Y'");
+        const Number x = readNumber(w[1], &light.x), y = readNumber(w[2], &light.y);
+        if (x == Number::kNotANumber || y == Number::kNotANumber)
             return fail(i, "expected 'light X Y'");
+        if (x == Number::kOutOfRange || y == Number::kOutOfRange)
+            return refuse(outOfCamera(asText(w[1]), asText(w[2])));
         c.lights.push_back(light);
     }
     const std::string wrong = problemWith(c);
@@ -194,10 +261,17 @@ bool writeCalibration(const std::string& path, const StoredCalibration& calibrat
         [&text](std::FILE* stream, std::string* why) {
             errno = 0;
             if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
-            *why = std::strerror(errno != 0 ? errno : EIO);
+            *why = systemReason(errno);
             return false;
         },
         error);
+}
+
+std::string whyNotACalibrationFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || isNullDevice(path)) return {};
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    return S_ISFIFO(st.st_mode) ? "it is a pipe" : "it is a device";
 }
 
 CalibrationRead readCalibration(const std::string& path) {

@@ -67,6 +67,10 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
 bool writeCalibration(const std::string& path, const StoredCalibration& calibration,
                       std::string* error);
 
+// Empty when `path` can keep a calibration: a file, one not made yet (its folders are made when
+// it is written), or the null device, which keeps none. Otherwise what it is instead.
+std::string whyNotACalibrationFile(const std::string& path);
+
 struct CalibrationRead {
     std::optional<StoredCalibration> calibration;
     bool missing = false;  // there is no file: nothing was stored yet

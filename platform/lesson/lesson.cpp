@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "files/file_claims.h"
 #include "files/folder.h"
 #include "files/user_dirs.h"
 #include "lesson/calibration_store.h"
@@ -25,25 +26,30 @@ std::string absolute(const std::string& path) {
 
 Lesson::Lesson(const LessonSettings& settings, LessonContext context)
     : context_(std::move(context)) {
+    // The user's own folders are for live sessions in a window.
+    const char* const notTheUsers = !context_.window  ? "without a window"
+                                    : context_.replay ? "when a script plays"
+                                                      : nullptr;
     std::string error;
     if (!settings.saveDir.empty()) {
         saver_.emplace(absolute(settings.saveDir));
-    } else if (!context_.window) {
-        whyNoSaves_ =
-            "Nothing is saved: without a window, the board is saved only with "
-            "--save-dir DIR";
+    } else if (notTheUsers != nullptr) {
+        whyNoSaves_ = std::string("Nothing is saved: ") + notTheUsers +
+                      ", the board is saved only with --save-dir DIR";
     } else if (const std::optional<std::string> pictures = picturesFolder(&error)) {
         saver_.emplace(*pictures + "/Vantrel");
     } else {
         whyNoSaves_ = "Nothing is saved: " + error + "; name a folder with --save-dir DIR";
     }
 
-    if (!settings.calibrationFile.empty()) {
+    if (!settings.calibrationFile.empty() && isNullDevice(settings.calibrationFile)) {
+        whyNoCalibration_ = "There is no stored calibration: --calibration " +
+                            settings.calibrationFile + " keeps none";
+    } else if (!settings.calibrationFile.empty()) {
         calibrationPath_ = absolute(settings.calibrationFile);
-    } else if (!context_.window) {
-        whyNoCalibration_ =
-            "There is no stored calibration: without a window, one is kept only "
-            "with --calibration FILE";
+    } else if (notTheUsers != nullptr) {
+        whyNoCalibration_ = std::string("There is no stored calibration: ") + notTheUsers +
+                            ", one is kept only with --calibration FILE";
     } else if (const std::optional<std::string> state = stateFolder(&error)) {
         calibrationPath_ = *state + "/vantrel/calibration";
         calibrationPathIsDefault_ = true;
@@ -89,7 +95,7 @@ void Lesson::afterFrame() {
     }
     const bool cameBack = followPlayback(view);
     const bool saveAsked = pressed(sample, view, WPAD_BUTTON_1) || input_->takeLoneSave();
-    const bool comeBackAsked = pressed(sample, view, WPAD_BUTTON_2) || input_->takeLoneResume();
+    const bool comeBackAsked = input_->takeComeBackAsked();
 
     if (saveAsked) saveOnDemand(boardShown, picture);
     if (boardShown && view.mode != Mode::kDrawing) {
@@ -107,8 +113,8 @@ void Lesson::afterFrame() {
 }
 
 bool Lesson::atEnd() {
-    if (!boardStarted_) return true;
-    return saveIfUnsaved(context_.pictureOnShow());
+    const bool boardKept = !boardStarted_ || saveIfUnsaved(context_.pictureOnShow(), true);
+    return boardKept && !calibrationLost_;
 }
 
 void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
@@ -120,7 +126,7 @@ void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
         tell("Nothing to save here: button 1 saves the board on the drawing screen");
         return;
     }
-    if (!saver_->lastSaved().empty() && !saver_->hasUnsavedMarks(picture)) {
+    if (saver_->alreadySaved(picture)) {
         *context_.messages << "vantrel: already saved as " << saver_->lastSaved()
                            << ": nothing new on the board since\n";
         if (context_.showStatus)
@@ -130,12 +136,12 @@ void Lesson::saveOnDemand(bool boardShown, const u16* picture) {
     save(picture);
 }
 
-bool Lesson::saveIfUnsaved(const u16* picture) {
+bool Lesson::saveIfUnsaved(const u16* picture, bool programEnds) {
     if (!saver_ || !saver_->hasUnsavedMarks(picture)) return true;
-    return save(picture);
+    return save(picture, programEnds);
 }
 
-bool Lesson::save(const u16* picture) {
+bool Lesson::save(const u16* picture, bool programEnds) {
     const BoardSaver::Outcome outcome = saver_->save(picture);
     if (outcome.saved) {
         *context_.messages << "vantrel: saved the board as " << outcome.path << "\n";
@@ -144,7 +150,10 @@ bool Lesson::save(const u16* picture) {
         return true;
     }
     *context_.messages << "vantrel: cannot save the board as " << outcome.path << ": "
-                       << outcome.error << " (it is still on the screen)\n";
+                       << outcome.error
+                       << (programEnds ? " (the drawing is lost as the program ends)"
+                                       : " (it is still on the screen)")
+                       << "\n";
     if (context_.showStatus)
         context_.showStatus("Cannot save the board: " + outcome.error, kStatusSeconds);
     return false;
@@ -155,10 +164,14 @@ void Lesson::storeCalibration(const SystemView& view) {
     std::string error;
     const std::optional<StoredCalibration> calibration = completedCalibration(view, &error);
     bool stored = calibration.has_value();
-    // The state folder is private to the user, as the desktop's conventions ask.
-    if (stored && calibrationPathIsDefault_)
-        stored = makeFolders(folderOf(calibrationPath_), 0700, &error);
+    // Its folder is made as the save folder is; the state folder is private to the user, as
+    // the desktop's conventions ask.
+    if (stored)
+        stored = makeFolders(folderOf(calibrationPath_), calibrationPathIsDefault_ ? 0700 : 0777,
+                             &error);
     if (stored) stored = writeCalibration(calibrationPath_, *calibration, &error);
+    // Kept or not, as the program ends: one that could not be kept is lost with it.
+    calibrationLost_ = !stored;
     if (stored)
         *context_.messages << "vantrel: calibration kept in " << calibrationPath_
                            << "; button 2 on the title screen comes back to it\n";

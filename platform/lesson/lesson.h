@@ -8,8 +8,9 @@
 //              calibration is stored; on the title screen, button 2 (C) comes back to it
 //              (lesson/resume.h). Each says what it did on standard error and in the window;
 //              a failure leaves the board as it is and the program drawing.
-// Limits:      without a window, pictures and calibrations are kept only where --save-dir and
-//              --calibration say, so that tests and replays never write into the user's folders.
+// Limits:      without a window, or when a script plays, pictures and calibrations are kept
+//              only where --save-dir and --calibration say, so that tests and replays (the
+//              README's own "watch it" command included) never touch the user's folders.
 // Depends on:  lesson/board_saver, lesson/calibration_store, lesson/resume, lesson/lesson_input,
 //              files/user_dirs, the system's watch.
 #pragma once
@@ -36,6 +37,7 @@ struct LessonContext {
     std::function<const Sample&()> frameSample;
     std::function<void(const std::string& text, int seconds)> showStatus;
     std::ostream* messages = nullptr;  // standard error
+    bool replay = false;               // a script plays the Remotes
 };
 
 class Lesson {
@@ -48,15 +50,15 @@ class Lesson {
     // After each presented frame.
     void afterFrame();
     // The program ends: a board with marks no save has kept is saved. False when that save
-    // failed, so the drawing is lost with the program.
+    // failed, or the last calibration could not be kept, so either is lost with the program.
     bool atEnd();
 
    private:
     bool pressed(const Sample& sample, const SystemView& view, u32 button) const;
     bool followPlayback(const SystemView& view);
     void saveOnDemand(bool boardShown, const u16* picture);
-    bool saveIfUnsaved(const u16* picture);
-    bool save(const u16* picture);
+    bool saveIfUnsaved(const u16* picture, bool programEnds = false);
+    bool save(const u16* picture, bool programEnds = false);
     void storeCalibration(const SystemView& view);
     void comeBack(const SystemView& view, const Sample& sample);
     void tell(const std::string& text);
@@ -67,6 +69,7 @@ class Lesson {
     std::string calibrationPath_;
     bool calibrationPathIsDefault_ = false;
     std::string whyNoCalibration_;
+    bool calibrationLost_ = false;
     LessonInput* input_ = nullptr;
 
     SystemView::Mode mode_ = SystemView::Mode::kTitle;  // as the last frame left it

@@ -3,12 +3,16 @@
 // Serves:      every run: the recorder and the system both see what it gives, so a replay of
 //              the recording saves and comes back to a calibration the same way.
 // Gives:       the session's samples, with
-//              - the window's Ctrl+S and C pressing 1 and 2 on the Remote in the hand (else the
-//                camera Remote) for one frame, whoever plays it;
+//              - the window's Ctrl+S pressing 1 on the Remote in the hand (else the camera
+//                Remote) for one frame, whoever plays it;
+//              - button 2 taken out: its press, or the window's C, asks the lesson to come back
+//                to the last calibration, and what that plays is in the samples instead, so
+//                that a recording replays the very come-back it holds, whatever calibration
+//                the replay has at hand (the system has no use for button 2);
 //              - while a calibration is played back (lesson/resume.h), the camera Remote as the
 //                plan has it, frame by frame.
-// Limits:      with no Remote connected, Ctrl+S and C have no Remote to press on: they are
-//              handed to the lesson directly and are not in the samples.
+// Limits:      with no Remote connected, Ctrl+S has no Remote to press on: it is handed to the
+//              lesson directly and is not in the samples.
 // Depends on:  the window's input state.
 #pragma once
 
@@ -44,12 +48,14 @@ class LessonInput : public InputSource {
     // The step the last sample played, or -1 when it was the session's own.
     int lastPlayedStep() const { return lastPlayed_; }
 
-    // A window key pressed with no Remote to press its button on, taken once.
+    // Ctrl+S pressed with no Remote to press 1 on, taken once.
     bool takeLoneSave() { return std::exchange(loneSave_, false); }
-    bool takeLoneResume() { return std::exchange(loneResume_, false); }
+    // Button 2 pressed on either Remote the system reads (or C), in the last sample; taken once.
+    bool takeComeBackAsked() { return std::exchange(comeBackAsked_, false); }
 
    private:
     void pressForWindowKeys(Sample& sample);
+    void takeOutButtonTwo(Sample& sample);
 
     std::unique_ptr<InputSource> session_;
     const WindowInputState* window_;
@@ -58,7 +64,8 @@ class LessonInput : public InputSource {
     bool saveWasHeld_ = false;
     bool resumeWasHeld_ = false;
     bool loneSave_ = false;
-    bool loneResume_ = false;
+    bool comeBackAsked_ = false;
+    bool twoWasDown_[kRemotes] = {};
     std::optional<ResumePlan> plan_;
     size_t nextStep_ = 0;
     int lastPlayed_ = -1;

@@ -8,14 +8,15 @@ const OptionSpec kLessonOptionList[] = {
     {.name = "--save-dir",
      .kind = OptionKind::kText,
      .help = "Save the board's pictures (button 1, Ctrl+S, and before a drawing is lost) into "
-             "DIR; by default, with a window, the Pictures folder's Vantrel folder; without a "
-             "window, nowhere",
+             "DIR; by default, in a live session with a window, the Pictures folder's Vantrel "
+             "folder; without a window or when a script plays, nowhere",
      .valueName = "DIR"},
     {.name = "--calibration",
      .kind = OptionKind::kText,
      .help = "Keep the last calibration in FILE, for button 2 on the title screen to come back "
-             "to; by default, with a window, $XDG_STATE_HOME/vantrel/calibration; without a "
-             "window, nowhere",
+             "to (/dev/null keeps none); by default, in a live session with a window, "
+             "$XDG_STATE_HOME/vantrel/calibration; without a window or when a script plays, "
+             "nowhere",
      .valueName = "FILE"},
 };
 

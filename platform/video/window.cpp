@@ -18,6 +18,7 @@
 #include "video/rgb565.h"
 #include "video/text_overlay.h"
 #include "video/window_messages.h"
+#include "video/x11_display.h"
 
 namespace vantrel {
 
@@ -98,6 +99,8 @@ struct WindowPresenter::Impl {
 
     ~Impl() {
         SDL_DelEventWatch(watch, this);
+        // A lost display has nothing left to close, and the program is ending.
+        if (lostX11Display()) return;
         if (overlay != nullptr) SDL_DestroyTexture(overlay);
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -315,6 +318,7 @@ std::unique_ptr<WindowPresenter> WindowPresenter::create(const WindowSettings& s
     m->window =
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (m->window == nullptr) cannotOpen(sdlError());
+    watchX11Display(m->window);
     m->renderer = SDL_CreateRenderer(m->window, -1, settings.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (m->renderer == nullptr)
         m->renderer = SDL_CreateRenderer(m->window, -1, SDL_RENDERER_SOFTWARE);
@@ -356,6 +360,10 @@ void WindowPresenter::present(const u16* canvas) {
 
 void WindowPresenter::waitVSync() {
     Impl& m = *impl_;
+    // The frame is over: a lost display ends the session here, as a signal does.
+    if (const std::optional<std::string> display = lostX11Display())
+        throw ProgramEnd{kExitFailure, "lost the display " + *display +
+                                           " (its X server ended); the session ends as it stands"};
     const bool presented = m.pendingPresent;
     if (presented) {
         const Clock::time_point before = Clock::now();

@@ -18,7 +18,9 @@
 // Limits:      one window, on the display it opens on. Its input (keys, mouse, game
 //              controllers) is input/window_input's, which finds the canvas through the
 //              CanvasWindow interface this presenter implements.
-// Depends on:  SDL2 video.
+//              An X display that goes away ends the session at the end of the frame, as a
+//              signal does (video/x11_display.h).
+// Depends on:  SDL2 video; libX11 for a lost X display.
 #pragma once
 
 #include <memory>

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -45,6 +47,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        setenv(name_, old_->c_str(), 1);
+    else
+        unsetenv(name_);
 }
 
 std::string readFile(const std::string& path) {
@@ -130,7 +144,8 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
         if (done == pid) break;
         if (!signalled) {
             const auto now = std::chrono::steady_clock::now();
-            if (!signalAt && (setup.signalWhen.empty() || fs::exists(setup.signalWhen)))
+            if (!signalAt && (setup.signalWhen.empty() || fs::exists(setup.signalWhen)) &&
+                (!setup.signalOnceTrue || setup.signalOnceTrue(pid)))
                 signalAt = now + setup.signalAfter;
             if (signalAt && now >= *signalAt) {
                 kill(pid, setup.signal);
@@ -152,6 +167,66 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
     result.out = readFile(out.path);
     result.err = readFile(err.path);
     return result;
+}
+
+std::vector<RunResult> runTogether(const std::vector<Command>& commands) {
+    struct Child {
+        pid_t pid = 0;
+        Capture out, err;
+        int wstatus = 0;
+        bool done = false;
+    };
+    std::vector<std::unique_ptr<Child>> children;
+    for (const Command& c : commands) {
+        auto child = std::make_unique<Child>();
+        std::vector<std::string> words{c.exe};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, child->out.fd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, child->err.fd, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        const int spawned =
+            posix_spawn(&child->pid, c.exe.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << c.exe << ": " << std::strerror(spawned);
+            child->done = true;
+        }
+        children.push_back(std::move(child));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    for (bool waiting = true; waiting;) {
+        waiting = false;
+        for (auto& child : children) {
+            if (child->done) continue;
+            child->done = waitpid(child->pid, &child->wstatus, WNOHANG) == child->pid;
+            if (child->done) continue;
+            waiting = true;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child->pid, SIGKILL);
+                waitpid(child->pid, &child->wstatus, 0);
+                child->done = true;
+                ADD_FAILURE() << "a program did not end within " << kRunTimeout.count() << " s";
+            }
+        }
+        if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<RunResult> results;
+    for (auto& child : children) {
+        RunResult r;
+        if (WIFEXITED(child->wstatus))
+            r.status = WEXITSTATUS(child->wstatus);
+        else if (WIFSIGNALED(child->wstatus))
+            r.status = 128 + WTERMSIG(child->wstatus);
+        r.out = readFile(child->out.path);
+        r.err = readFile(child->err.path);
+        results.push_back(std::move(r));
+    }
+    return results;
 }
 
 std::string afterWhoPlays(const std::string& err) {

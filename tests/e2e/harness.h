@@ -3,10 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,19 @@ class TempDir {
     fs::path path_;
 };
 
+// Sets an environment variable for the programs a test runs, and puts it back.
+class ScopedEnv {
+   public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+   private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 struct RunResult {
     int status = -1;  // the exit status, or 128 + signal when the program was killed
     std::string out;
@@ -66,12 +82,20 @@ struct RunSetup {
     // `signalAfter` more has passed.
     int signal = 0;
     std::string signalWhen;
+    std::function<bool(pid_t)> signalOnceTrue;  // and this holds of the program, when given
     std::chrono::milliseconds signalAfter{0};
     // The most bytes the program may write into one file (RLIMIT_FSIZE; a write past it fails
     // as on a full disk, with EFBIG); negative for no limit.
     long long fileSizeLimit = -1;
 };
 RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunSetup& setup);
+
+// Runs the commands at the same moment, each as run() does, and gives their results in order.
+struct Command {
+    std::string exe;
+    std::vector<std::string> args;
+};
+std::vector<RunResult> runTogether(const std::vector<Command>& commands);
 
 // What a run said on standard error after its first line, with which every start says who plays
 // the Remotes ("vantrel: the script FILE plays the Remotes", ...).

@@ -3,7 +3,9 @@
 // session so ended has ended the normal way; a kill that cannot be caught loses at most the
 // last second of the recording.
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -99,6 +101,59 @@ TEST(Endings, AKillThatCannotBeCaughtLosesAtMostTheLastSecond) {
     const RunResult replay =
         run(VANTREL_EXE, {"--headless", "--script", rec, "--screenshot", dir / "replayed.png"});
     EXPECT_EQ(replay.status, 0) << replay.err;
+}
+
+// kill -9 in the middle of a write leaves nothing behind: a picture has no name until it is
+// whole, and a half-written one none at all.
+TEST(Endings, AKillMidWriteLeavesNothingHalfWritten) {
+    TempDir dir;
+    std::string s = calibrateScript();
+    for (int i = 0; i < 300; i++)
+        s += penAtPixel(200, 100 + i % 250) + "frame\n" + penAtPixel(400, 100 + i % 250) +
+             "frame\n" + penOff() + "frame\npress 0 ONE\nframe\n";
+    std::ofstream(dir / "s.vscript") << s;
+    const std::string saves = dir / "saves", frames = dir / "frames";
+    const auto count = [](const std::string& folder) {
+        std::error_code ignored;
+        long n = 0;
+        for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) n++;
+        return n;
+    };
+    RunSetup setup;
+    setup.signal = SIGKILL;
+    setup.signalOnceTrue = [&](pid_t) { return count(saves) >= 3; };
+    const RunResult r = run(
+        VANTREL_EXE,
+        {"--headless", "--script", dir / "s.vscript", "--save-dir", saves, "--frames-dir", frames},
+        setup);
+    EXPECT_EQ(r.status, 128 + SIGKILL) << "the script ended before the kill";
+    for (const std::string& folder : {saves, frames})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+}
+
+// A failure other than the program's own endings (here the system refusing the thread that
+// opens the Remotes) is said, and the run ends with status 1 rather than an abort.
+TEST(Endings, AnUnexpectedFailureIsSaidWithStatusOne) {
+#ifdef VANTREL_EMULATED
+    GTEST_SKIP() << "the emulator cannot start without threads of its own";
+#endif
+    // One process for the user: no thread can start. Root is not held to it, so the run is
+    // made as another user.
+    std::vector<std::string> args{"--nproc=1", VANTREL_EXE, "--headless", "--input", "wiimote"};
+    std::string exe = "/usr/bin/prlimit";
+    if (geteuid() == 0) {
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", exe});
+        exe = "/usr/bin/setpriv";
+    }
+    // The leak check needs a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS",
+                          std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+    const RunResult r = run(exe, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "vantrel: stopped by an unexpected failure: Resource temporarily unavailable\n");
 }
 
 TEST(Endings, ACalibrationThatCannotDrawIsSaidAndTheDrawingScreenStaysBlank) {

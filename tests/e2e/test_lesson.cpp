@@ -1,11 +1,14 @@
 // Keeping the lesson, end to end: the board saved with button 1 and before it is lost, the
 // last calibration stored and come back to with button 2, and what a replay does with both.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <set>
 
 #include "harness.h"
 
@@ -31,6 +34,16 @@ std::vector<std::string> picturesIn(const std::string& folder) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// The programs open their window on SDL's offscreen driver, which needs no display; its
+// libraries keep a few allocations to the end, which is no leak of ours.
+struct InAWindow {
+    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
+    ScopedEnv asan{
+        "ASAN_OPTIONS",
+        std::string(std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "") +
+            ":detect_leaks=0"};
+};
 
 // A stroke of three samples and the pen lifted.
 std::string stroke(int y = 200) {
@@ -93,6 +106,39 @@ TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
         EXPECT_EQ(readFile(saves + "/" + names[i]), readFile(dir / ("replayed/" + replayed[i])));
 }
 
+// Programs that save in the same second (two windows ended by one SIGHUP, say) never save over
+// each other: as many pictures as "saved" lines, each under a name of its own.
+TEST(SavingTheBoard, ProgramsSavingAtOnceNeverSaveOverEachOther) {
+    constexpr int kSaves = 5;
+    std::string s = calibrateScript();
+    for (int i = 0; i < kSaves; i++) s += stroke(100 + 40 * i) + "press 0 ONE\nframe\n";
+    for (const int count : {2, 20}) {
+        SCOPED_TRACE(std::to_string(count) + " programs");
+        TempDir dir;
+        writeFile(dir / "s.vscript", s);
+        std::vector<Command> programs;
+        for (int i = 0; i < count; i++)
+            programs.push_back(
+                {i % 2 == 0 ? VANTREL_EXE : VANTREL_ALT_EXE,
+                 {"--headless", "--script", dir / "s.vscript", "--save-dir", dir / "saves"}});
+        std::set<std::string> said;
+        size_t lines = 0;
+        for (const RunResult& r : runTogether(programs)) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string saved = "vantrel: saved the board as ";
+            for (size_t at = r.err.find(saved); at != std::string::npos;
+                 at = r.err.find(saved, at)) {
+                at += saved.size();
+                said.insert(r.err.substr(at, r.err.find('\n', at) - at));
+                lines++;
+            }
+        }
+        EXPECT_EQ(lines, static_cast<size_t>(count * kSaves));
+        EXPECT_EQ(said.size(), lines) << "two programs said they saved under one name";
+        EXPECT_EQ(picturesIn(dir / "saves").size(), lines);
+    }
+}
+
 TEST(SavingTheBoard, LeavingOrQuittingSavesWhatNoSaveHasKept) {
     struct Case {
         const char* what;
@@ -112,6 +158,7 @@ TEST(SavingTheBoard, LeavingOrQuittingSavesWhatNoSaveHasKept) {
         {"Start on the pad", calibrateScript() + stroke() + "pad press START\nframe\n", 1},
         {"the end of the script", calibrateScript() + stroke(), 1},
         {"the end of the script, untouched", calibrateScript(), 0},
+        {"1 on an untouched board, then the end", calibrateScript() + "press 0 ONE\nframe\n", 1},
         {"HOME on the title after leaving",
          calibrateScript() + stroke() + "press 0 A\nframe 2\npress 0 HOME\nframe\n", 1},
     };
@@ -157,6 +204,30 @@ TEST(SavingTheBoard, WithoutAWindowNothingIsKeptUnlessAsked) {
     EXPECT_EQ(asked.status, 0);
     EXPECT_NE(asked.err.find("--save-dir"), std::string::npos) << asked.err;
     EXPECT_NE(asked.err.find("--calibration"), std::string::npos) << asked.err;
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+// Watching a script in a window (the README's "watch it") writes nothing into the user's own
+// folders: a script keeps a picture or a calibration only where --save-dir and --calibration
+// say.
+TEST(SavingTheBoard, AScriptInAWindowKeepsNothingOfTheUsersUnlessAsked) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    fs::create_directories(home);
+    ScopedEnv homeVariable("HOME", home);
+    ScopedEnv config("XDG_CONFIG_HOME", home + "/.config");
+    ScopedEnv state("XDG_STATE_HOME", home + "/.local/state");
+    InAWindow window;
+    writeFile(dir / "s.vscript", calibrateScript() + stroke() + "press 0 ONE\nframe\n" +
+                                     "press 0 A\nframe 2\npress 0 TWO\nframe\n");
+    const RunResult r = run(VANTREL_EXE, {"--script", dir / "s.vscript"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("when a script plays, the board is saved only with --save-dir"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("when a script plays, one is kept only with --calibration"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_empty(home));
 }
 
@@ -234,6 +305,9 @@ TEST(SavingTheBoard, AFailedSaveSaysSoAndTheSessionGoesOn) {
     EXPECT_EQ(lost.status, 1) << lost.err;
     EXPECT_NE(lost.err.find("cannot save the board as /dev/full/vantrel-"), std::string::npos)
         << lost.err;
+    EXPECT_NE(lost.err.find(" is not a folder (the drawing is lost as the program ends)\n"),
+              std::string::npos)
+        << lost.err;
 }
 
 TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
@@ -261,15 +335,33 @@ TEST(ComingBack, ButtonTwoComesBackToTheStoredCalibration) {
     EXPECT_EQ(readFile(stored), storedFirst)
         << "coming back leaves the stored calibration as it was";
 
-    // The recording replays to the same picture, with the calibration file and without it.
-    for (const bool withFile : {true, false}) {
-        SCOPED_TRACE(withFile ? "replayed with --calibration" : "replayed without");
-        std::vector<std::string> args{"--headless", "--script", record, "--screenshot",
-                                      dir / "replayed.png"};
-        if (withFile) args.insert(args.end(), {"--calibration", stored});
+    // The recording replays to the same picture however it is replayed: with the calibration
+    // file, without it, with another calibration at hand, and in a window.
+    fs::copy_file(dir / "again.png", dir / "session.png");
+    const std::string other = dir / "other-calibration";
+    writeFile(other,
+              "vantrel-calibration 1\ncamera 1\npoint 200 150 0.1 0.1\npoint 800 140 0.9 0.1\n"
+              "point 190 600 0.1 0.9\npoint 820 620 0.9 0.9\nlight 960 40\n");
+    struct Replay {
+        const char* what;
+        std::string calibration;
+        bool window;
+    };
+    for (const Replay& how :
+         {Replay{"with --calibration", stored, false}, Replay{"without", "", false},
+          Replay{"with another calibration", other, false},
+          Replay{"in a window, with another calibration", other, true}}) {
+        SCOPED_TRACE(how.what);
+        std::vector<std::string> args{"--script", record, "--screenshot", dir / "replayed.png"};
+        if (!how.window) args.push_back("--headless");
+        if (!how.calibration.empty()) args.insert(args.end(), {"--calibration", how.calibration});
+        std::optional<InAWindow> window;
+        if (how.window) window.emplace();
         const RunResult replay = run(VANTREL_EXE, args);
         ASSERT_EQ(replay.status, 0) << replay.err;
-        EXPECT_TRUE(samePicture(dir / "again.png", dir / "replayed.png"));
+        // The replay writes again.png too (the recording holds its screenshot lines): the
+        // session's own is the one kept aside.
+        EXPECT_TRUE(samePicture(dir / "session.png", dir / "replayed.png"));
     }
 }
 
@@ -343,6 +435,46 @@ TEST(ComingBack, ACalibrationWithoutLightsIsTrusted) {
                   {"--calibration", stored});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(matches(dir / "b.png", blankDrawing()));
+}
+
+// What is said of the calibration's file is true of it: the null device keeps none, a missing
+// folder is made, a folder or a pipe is refused before anything runs, and a calibration that
+// cannot be kept is lost with the program, which says so by its status.
+TEST(LessonOptions, TheCalibrationIsKeptInAFileOrNowhere) {
+    TempDir dir;
+    const std::string comeBack = calibrateScript() + "press 0 A\nframe 2\npress 0 TWO\nframe\n";
+    const RunResult none = runScript(VANTREL_EXE, dir, comeBack, {"--calibration", "/dev/null"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_NE(none.err.find(
+                  "vantrel: There is no stored calibration: --calibration /dev/null keeps none\n"),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(none.err.find("kept in"), std::string::npos) << none.err;
+    EXPECT_EQ(none.err.find("not a file"), std::string::npos) << none.err;
+
+    const std::string deep = dir / "new/sub/calibration";
+    const RunResult made = runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", deep});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_regular_file(deep)) << made.err;
+
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const auto& [path, what] :
+         {std::pair{dir / "new", "a folder"}, {dir / "fifo", "a pipe"}}) {
+        SCOPED_TRACE(what);
+        const RunResult refused =
+            runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", path});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, "--calibration " + path + ": it is " + what +
+                                   ", not a file; name a file (made if missing)\n");
+    }
+
+    writeFile(dir / "in-the-way", "a file, not a folder");
+    const RunResult lost =
+        runScript(VANTREL_EXE, dir, calibrateScript(), {"--calibration", dir / "in-the-way/c"});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Cannot keep the calibration in " + dir / "in-the-way/c"),
+              std::string::npos)
+        << lost.err;
 }
 
 TEST(LessonOptions, EmptyValuesAreUsageErrors) {

@@ -13,6 +13,7 @@ import time
 import unittest
 
 import dbus
+import dbus.lowlevel
 import dbus.mainloop.glib
 import dbusmock
 from gi.repository import GLib
@@ -87,7 +88,10 @@ class Bus:
 
 
 class Run:
-    """The program running on the test bus, watched until it ends."""
+    """The program running on the test bus, watched until it ends.
+
+    The tests give the program deadlines (--timeout) far beyond what they take, and wait for
+    what they look for: a busy machine makes them slower, never wrong."""
 
     def __init__(self, bus_address, *args, settle=None):
         self.settle = settle
@@ -97,7 +101,7 @@ class Run:
         self.process = subprocess.Popen([VANTREL, *args], stdout=self.out, stderr=self.err,
                                         env=env)
 
-    def finish(self, while_running=None, limit=60):
+    def finish(self, while_running=None, limit=180):
         """Pumps the test's own D-Bus events and calls `while_running` until the program ends."""
         context = GLib.MainContext.default()
         end = time.monotonic() + limit
@@ -433,6 +437,34 @@ class Pairing(BluezTestCase):
                 lines = run.stderr.splitlines()
                 self.assertEqual(len(lines), 1, run.describe())
                 self.assertTrue(lines[0].startswith('vantrel: ' + message), run.describe())
+
+    def test_signals_from_anyone_but_bluez_are_not_believed(self):
+        self.bluez()
+        plus = device_path(REMOTE_PLUS[0])
+
+        def pose_as_bluez():
+            # Another client on the bus says the adapter was switched off...
+            spoof = dbus.lowlevel.SignalMessage(ADAPTER_PATH, 'org.freedesktop.DBus.Properties',
+                                                'PropertiesChanged')
+            spoof.append(ADAPTER_IFACE, dbus.Dictionary({'Powered': False}, signature='sv'),
+                         dbus.Array([], signature='s'))
+            self.conn.send_message(spoof)
+            self.conn.flush()
+            # ... and only then is a Remote found, by BlueZ itself.
+            self.add(REMOTE_PLUS)
+
+        run = self.run_vantrel('--pair', '--timeout', UNTIL_DONE, '--remotes', '1')
+        status = run.finish(once(self.discovering, pose_as_bluez))
+        self.assertEqual(status, 0, run.describe())
+        self.assertEqual(self.steps(plus), ['Trusted', 'Paired', 'Connected'])
+        self.assertEqual(run.stderr, '')
+
+    def test_an_adapter_is_named_hci_and_a_number(self):
+        for name in ('hci', 'hcix', 'hci0x', 'hci1234', 'bt0', '../hci0'):
+            with self.subTest(name):
+                run = Run(self.bus.address, '--pair', '--adapter', name)
+                self.assertEqual(run.finish(), 2, run.describe())
+                self.assertIn(f"'{name}' is not an adapter name such as hci0", run.stderr)
 
     def test_no_system_bus_at_all(self):
         run = Run('unix:path=' + os.path.join(self.bus.dir.name, 'nothing-here'), '--pair')

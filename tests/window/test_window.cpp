@@ -538,6 +538,62 @@ std::string paletteScript() {
 
 }  // namespace
 
+// A display that goes away (the X server ended under the session: a log-out, a crash) ends it as
+// a signal does: the frame under way finished, the board saved, the screenshot and the
+// recording written, a message, status 1.
+TEST_F(WindowSession, ALostDisplayEndsTheSessionAsASignalDoes) {
+    const std::string saves = (dir / "saves").string();
+    const std::string record = (dir / "rec.vscript").string();
+    const std::string endPng = (dir / "end.png").string();
+    const std::string errors = (dir / "errors.txt").string();
+    // Calibrated, and the pen held down in the middle of a stroke for as long as it takes.
+    const std::string script = writeScript(dir, "stroke.vscript",
+                                           e2e::calibrateScript() + e2e::penAtPixel(200, 200) +
+                                               "frame\n" + e2e::penAtPixel(300, 240) + "frame\n" +
+                                               e2e::penAtPixel(400, 260) + "frame 100000000\n");
+    program.emplace(
+        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + shellQuote(errors),
+                                 VANTREL_BIN, "--scale", std::to_string(kScale), "--script", script,
+                                 "--save-dir", saves, "--record", record, "--screenshot", endPng},
+        programEnv());
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    // The drawing screen (its control bar, white beside it), with the stroke's second segment.
+    ASSERT_TRUE(waitForPicture([](const Image& i) {
+        return canvasIs(i, 15, 420, kBlack) && canvasIs(i, 150, 200, kWhite) &&
+               anyIn(i, 348, 247, 352, 253, kBlack);
+    })) << "the stroke was not drawn";
+
+    kill(xvfb->pid(), SIGKILL);
+    ASSERT_TRUE(xvfb->wait(kEventTimeout));
+    const std::optional<int> status = program->wait(kEventTimeout);
+    ASSERT_TRUE(status) << "the program did not end when its display went away";
+    EXPECT_EQ(*status, 1);
+    const std::string said = output("cat " + shellQuote(errors));
+    EXPECT_NE(said.find("vantrel: lost the display " + display + " (its X server ended)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("X connection"), std::string::npos) << said;
+
+    // The board as it was, saved; the screenshot of the last frame; a recording that replays
+    // to it.
+    std::vector<std::string> saved;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(saves, ignored))
+        saved.push_back(e.path().string());
+    ASSERT_EQ(saved.size(), 1u) << said;
+    EXPECT_EQ(output("cmp " + shellQuote(saved[0]) + " " + shellQuote(endPng) + " && echo same"),
+              "same\n");
+    const std::string replayPng = (dir / "replay.png").string();
+    Child replay({VANTREL_BIN, "--headless", "--script", record, "--screenshot", replayPng},
+                 programEnv());
+    const std::optional<int> replayed = replay.wait(kEventTimeout);
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(*replayed, 0);
+    EXPECT_EQ(output("cmp " + shellQuote(replayPng) + " " + shellQuote(endPng) + " && echo same"),
+              "same\n");
+}
+
 // The window's pixels are the PNG's, exactly: the texture is widened the way the PNG files
 // are, and nothing converts it again.
 TEST_F(WindowSession, ThePicturesColoursAreThePngsExactly) {
