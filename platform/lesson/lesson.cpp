@@ -19,7 +19,10 @@ constexpr int kStatusSeconds = 5;
 std::string absolute(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    return full.empty() ? path : full.lexically_normal().string();
+    if (full.empty()) return path;
+    // "." and "dir/" end in a separator, which a name joined to them would double.
+    const std::filesystem::path normal = full.lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).string();
 }
 
 }  // namespace

@@ -106,6 +106,20 @@ TEST(SavingTheBoard, ButtonOneSavesTheScreenshotOfThatFrameOnce) {
         EXPECT_EQ(readFile(saves + "/" + names[i]), readFile(dir / ("replayed/" + replayed[i])));
 }
 
+// However the folder is spelled, the path said is the one the picture has.
+TEST(SavingTheBoard, TheSavedPathIsSaidWithoutADoubledSeparator) {
+    TempDir dir;
+    const std::string saves = dir / "saves";
+    for (const std::string& spelled : {saves + "/", saves + "/.", saves + "//./"}) {
+        SCOPED_TRACE(spelled);
+        const RunResult r =
+            runScript(VANTREL_EXE, dir, calibrateScript() + stroke(), {"--save-dir", spelled});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("saved the board as " + saves + "/vantrel-"), std::string::npos)
+            << r.err;
+    }
+}
+
 // Programs that save in the same second (two windows ended by one SIGHUP, say) never save over
 // each other: as many pictures as "saved" lines, each under a name of its own.
 TEST(SavingTheBoard, ProgramsSavingAtOnceNeverSaveOverEachOther) {
