@@ -818,7 +818,11 @@ TEST_F(FullScreenSession, CtrlSShowsSavedInTheWindowAndThePicturesStayTheSystems
     start({"--script", drawn, "--save-dir", saves, "--screenshot", finalPng});
     Image quiet;
     ASSERT_TRUE(waitForPicture(
-        [](const Image& i) { return anyIn(i, 298, 225, 302, 235, kBlack) && barsBlack(i); },
+        // The board's white too: a window not yet drawn is black all over.
+        [](const Image& i) {
+            return canvasIs(i, 0, 0, kWhite) && anyIn(i, 298, 225, 302, 235, kBlack) &&
+                   barsBlack(i);
+        },
         &quiet))
         << "the stroke was not drawn, or the calibration's judgement did not go";
 
