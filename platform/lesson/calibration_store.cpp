@@ -156,7 +156,7 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
         if (text.find("\r\n") != std::string::npos) {
             *problem =
                 "its lines end in CR LF (an editor saved it so), and a Vantrel "
-                "calibration's in LF alone";
+                "calibration's lines end in LF alone";
             return std::nullopt;
         }
     }
