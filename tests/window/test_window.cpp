@@ -863,7 +863,9 @@ TEST_F(FullScreenSession, QuestionMarkShowsTheKeysUntilPressedAgain) {
     const std::string title =
         writeScript(dir, "title.vscript", "remote 0 on\nremote 1 on\nframe 1000000\n");
     start({"--script", title});
-    EXPECT_EQ(windowName(), "Vantrel - ? for keys");
+    // The window is made with the bare name, and given its hint once it is up.
+    EXPECT_TRUE(waitFor([&] { return windowName() == "Vantrel - ? for keys"; }))
+        << "the title says " << windowName();
     Image quiet;
     ASSERT_TRUE(waitForPicture([](const Image& i) { return canvasIs(i, 0, 0, kWhite); }, &quiet));
     ASSERT_TRUE(barsBlack(quiet));
@@ -961,7 +963,11 @@ TEST_F(FullScreenSession, AnOutOfOrderCalibrationGetsItsWarning) {
     ASSERT_TRUE(waitForPicture(
         [&](const Image& i) { return canvasIs(i, 50, 435, kBlack) && shows(i, warning); }, &img))
         << "the window does not warn of the touches' order";
-    EXPECT_EQ(windowName(), std::string("Vantrel - ") + vantrel::CalibrationJudge::kOutOfOrderText);
+    EXPECT_TRUE(waitFor([&] {
+        return windowName() ==
+               std::string("Vantrel - ") + vantrel::CalibrationJudge::kOutOfOrderText;
+    })) << "the title says "
+        << windowName();
     xdo("windowfocus " + window);
     bool saving = false;
     for (int attempt = 0; attempt < 3 && !saving; attempt++) {
