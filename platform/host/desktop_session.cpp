@@ -11,6 +11,7 @@
 #include "files/user_dirs.h"
 #include "host/controllers.h"
 #include "input_choice.h"
+#include "lesson/calibration_store.h"
 #include "lesson/lesson_options.h"
 #include "pointer/backends.h"
 #include "program_end.h"
@@ -30,7 +31,7 @@ void claimOutputs(const Options& options, FileClaims* files) {
     if (const std::optional<std::string> log = line.text("--pointer-log"); error.empty() && log)
         error = files->output("--pointer-log", *log);
     const std::string calibration = lessonSettings(line).calibrationFile;
-    if (error.empty() && !calibration.empty()) error = files->output("--calibration", calibration);
+    if (error.empty() && !calibration.empty()) error = claimCalibrationFile(calibration, files);
     if (!error.empty()) throw ProgramEnd{kExitUsage, error};
 }
 

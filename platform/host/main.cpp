@@ -56,13 +56,8 @@ void claimOutputs(const Options& options, FileClaims* files) {
     if (error.empty() && !options.record.empty()) error = files->output("--record", options.record);
     if (error.empty() && !options.framesDir.empty())
         error = files->outputFolder("--frames-dir", options.framesDir, isFrameName);
-    if (error.empty() && !lesson.calibrationFile.empty()) {
-        if (const std::string what = whyNotACalibrationFile(lesson.calibrationFile); !what.empty())
-            error = "--calibration " + lesson.calibrationFile + ": " + what +
-                    ", not a file; name a file (made if missing)";
-        else
-            error = files->output("--calibration", lesson.calibrationFile);
-    }
+    if (error.empty() && !lesson.calibrationFile.empty())
+        error = claimCalibrationFile(lesson.calibrationFile, files);
     if (error.empty() && !lesson.saveDir.empty())
         error = files->outputFolder("--save-dir", lesson.saveDir, isSaveName);
     if (!error.empty()) throw ProgramEnd{kExitUsage, error};

@@ -267,11 +267,15 @@ bool writeCalibration(const std::string& path, const StoredCalibration& calibrat
         error);
 }
 
-std::string whyNotACalibrationFile(const std::string& path) {
+std::string claimCalibrationFile(const std::string& path, FileClaims* files) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || isNullDevice(path)) return {};
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    return S_ISFIFO(st.st_mode) ? "it is a pipe" : "it is a device";
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || isNullDevice(path))
+        return files->output("--calibration", path);
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a pipe"
+                                              : "a device";
+    return "--calibration " + path + ": it is " + what +
+           ", not a file; name a file (made if missing)";
 }
 
 CalibrationRead readCalibration(const std::string& path) {

@@ -7,7 +7,7 @@
 //              exactly this format, of another version, or with a number out of range is
 //              refused whole, with the reason.
 // Limits:      one calibration a file; at most 4 KiB.
-// Depends on:  files/output_file.
+// Depends on:  files/output_file, files/file_claims.
 //
 // The format, version 1, one item a line:
 //   vantrel-calibration 1
@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "files/file_claims.h"
 
 namespace vantrel {
 
@@ -67,9 +69,10 @@ std::optional<StoredCalibration> parseCalibration(const std::string& text, std::
 bool writeCalibration(const std::string& path, const StoredCalibration& calibration,
                       std::string* error);
 
-// Empty when `path` can keep a calibration: a file, one not made yet (its folders are made when
-// it is written), or the null device, which keeps none. Otherwise what it is instead.
-std::string whyNotACalibrationFile(const std::string& path);
+// Claims `path` as the run's --calibration among its outputs: empty when it can keep one (a
+// file, one not made yet, whose folders are made when it is written, or the null device, which
+// keeps none) and no other output names it; otherwise the usage error.
+std::string claimCalibrationFile(const std::string& path, FileClaims* files);
 
 struct CalibrationRead {
     std::optional<StoredCalibration> calibration;

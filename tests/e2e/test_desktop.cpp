@@ -270,6 +270,9 @@ TEST(DesktopMode, OptionsItCannotTakeAreUsageErrors) {
         {{"--headless", "--desktop", "--screen", "640x480", "--pointer-log", script, "--script",
           script},
          "--pointer-log"},
+        {{"--headless", "--desktop", "--screen", "640x480", "--calibration", dir.path().string(),
+          "--script", script},
+         "it is a folder, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.said);
