@@ -292,6 +292,23 @@ TEST_F(Boards, NamesInLocalTimeNeverOverAnExistingFile) {
     EXPECT_EQ(saver.lastSaved(), base + "-4.png");
 }
 
+// Every name of the second had already: the save says so, and names the folder.
+TEST_F(Boards, ASecondWithEveryNameTakenSaysSo) {
+    const std::string folder = (dir / "Vantrel").string();
+    BoardSaver saver(folder, fixedTime);
+    std::vector<u16> board = whiteBoard();
+    saver.newBoard(board.data());
+    const std::string base = folder + "/vantrel-2024-03-05-090807";
+    write(base + ".png", "taken");
+    for (int n = 2; n <= 1000; n++) write(base + "-" + std::to_string(n) + ".png", "taken");
+    board[5] = 0;
+    const BoardSaver::Outcome outcome = saver.save(board.data());
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.path, folder);
+    EXPECT_EQ(outcome.error, "it holds 1000 pictures of this second already");
+    EXPECT_TRUE(saver.hasUnsavedMarks(board.data()));
+}
+
 TEST_F(Boards, MarksAreWhatNoSaveHasKept) {
     BoardSaver saver(dir.string(), fixedTime);
     std::vector<u16> board = whiteBoard();

@@ -346,7 +346,8 @@ bool OutputFile::takeName(const std::string& name, bool* taken, std::string* err
 }
 
 bool OutputFile::finishAsNew(const std::function<std::string(int n)>& nameFor, int most,
-                             std::string* placed, std::string* error) {
+                             std::string* placed, std::string* error, bool* allTaken) {
+    if (allTaken != nullptr) *allTaken = false;
     if (stream_ == nullptr) {
         *error = reason(EBADF);
         return false;
@@ -369,6 +370,7 @@ bool OutputFile::finishAsNew(const std::function<std::string(int n)>& nameFor, i
     }
     *placed = here(nameFor(most));
     *error = "every name up to this one is taken";
+    if (allTaken != nullptr) *allTaken = true;
     return false;
 }
 

@@ -64,9 +64,10 @@ class OutputFile {
     // step fails; the old file is then untouched unless publish() already replaced it.
     bool finish(std::string* error);
     // The same for a file from create(): it takes the first of nameFor(1), nameFor(2), ...
-    // nameFor(most) that nothing in the folder has; the path taken goes to *placed.
+    // nameFor(most) that nothing in the folder has; the path taken goes to *placed. When every
+    // one of them is had already, *allTaken (if given) says so.
     bool finishAsNew(const std::function<std::string(int n)>& nameFor, int most,
-                     std::string* placed, std::string* error);
+                     std::string* placed, std::string* error, bool* allTaken = nullptr);
 
    private:
     enum class Kind {

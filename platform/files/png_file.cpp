@@ -110,12 +110,13 @@ bool writePng(const std::string& path, const u16* pixels, int width, int height,
 
 bool writeNewPng(const std::string& folder, const u16* canvas,
                  const std::function<std::string(int n)>& nameFor, int most, std::string* placed,
-                 std::string* error) {
+                 std::string* error, bool* allTaken) {
+    *allTaken = false;
     *placed = folder + "/" + nameFor(1);
     std::unique_ptr<OutputFile> file = OutputFile::create(folder, error);
     if (!file || !encode(file->stream(), canvas, kCanvasWidth, kCanvasHeight, PngUse::kKept, error))
         return false;
-    return file->finishAsNew(nameFor, most, placed, error);
+    return file->finishAsNew(nameFor, most, placed, error, allTaken);
 }
 
 }  // namespace vantrel

@@ -23,9 +23,10 @@ bool writePng(const std::string& path, const u16* canvas, std::string* error, Pn
 bool writePng(const std::string& path, const u16* pixels, int width, int height, std::string* error,
               PngUse use);
 // A kept picture as a new file in `folder` under the first free name of nameFor(1..most),
-// never over another file; the path taken, or the one that failed, goes to *placed.
+// never over another file; the path taken, or the one that failed, goes to *placed, and
+// *allTaken says whether every name was had already.
 bool writeNewPng(const std::string& folder, const u16* canvas,
                  const std::function<std::string(int n)>& nameFor, int most, std::string* placed,
-                 std::string* error);
+                 std::string* error, bool* allTaken);
 
 }  // namespace vantrel

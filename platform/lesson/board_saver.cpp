@@ -91,8 +91,10 @@ BoardSaver::Outcome BoardSaver::save(const u16* picture) {
     Outcome outcome;
     outcome.path = folder_ + "/" + nameFor(1);
     if (!makeFolders(folder_, 0777, &outcome.error)) return outcome;
-    if (!writeNewPng(folder_, picture, nameFor, kMaxSameSecond, &outcome.path, &outcome.error)) {
-        if (outcome.error.find("is taken") != std::string::npos) {
+    bool allTaken = false;
+    if (!writeNewPng(folder_, picture, nameFor, kMaxSameSecond, &outcome.path, &outcome.error,
+                     &allTaken)) {
+        if (allTaken) {
             outcome.path = folder_;
             outcome.error =
                 "it holds " + std::to_string(kMaxSameSecond) + " pictures of this second already";
